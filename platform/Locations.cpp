@@ -1,0 +1,79 @@
+#include "platform/Locations.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+std::string EnvOr(const char* name, const std::string& fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : fallback;
+}
+
+std::string HomeFolder() { return EnvOr("HOME", "/tmp"); }
+
+std::string TrimTrailingSlashes(std::string path) {
+    while (!path.empty() && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+bool SystemWideInstallation() {
+    return geteuid() == 0 || access("/var/lib/Orvanta", W_OK) == 0;
+}
+
+std::string ExecutablePath() {
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : path.string();
+}
+
+} // namespace
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty())
+        return name;
+    if (folder.back() == '/')
+        return folder + (name.starts_with('/') ? name.substr(1) : name);
+    return name.starts_with('/') ? folder + name : folder + "/" + name;
+}
+
+std::string ZelvaneRoot() {
+    if (const char* root = std::getenv("ZELVANE_ROOT"); root && *root)
+        return TrimTrailingSlashes(root);
+    if (SystemWideInstallation())
+        return "";
+    return TrimTrailingSlashes(EnvOr("XDG_DATA_HOME", HomeFolder() + "/.local/share")) +
+           "/zelvane";
+}
+
+std::string CommonAppDataFolder() { return ZelvaneRoot() + "/var/lib"; }
+std::string ProgramFilesFolder() { return ZelvaneRoot() + "/opt"; }
+std::string CommonProgramFilesFolder() { return ZelvaneRoot() + "/opt/common"; }
+std::string SystemLogFolder() { return ZelvaneRoot() + "/var/log"; }
+
+std::string LocalMachineHivePath() {
+    return ZelvaneRoot() + "/etc/zelvane/HKEY_LOCAL_MACHINE.reg";
+}
+
+std::string CurrentUserHivePath() {
+    if (const char* root = std::getenv("ZELVANE_ROOT"); root && *root)
+        return ZelvaneRoot() + "/home/.config/zelvane/HKEY_CURRENT_USER.reg";
+    return TrimTrailingSlashes(EnvOr("XDG_CONFIG_HOME", HomeFolder() + "/.config")) +
+           "/zelvane/HKEY_CURRENT_USER.reg";
+}
+
+std::string ProgramFolder() {
+    auto exe = ExecutablePath();
+    auto slash = exe.rfind('/');
+    return slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
+}
+
+std::string ProgramFileName() {
+    auto exe = ExecutablePath();
+    return exe.substr(exe.rfind('/') + 1);
+}
+
+} // namespace platform

@@ -1,0 +1,31 @@
+// Where Zelvane keeps its files on Linux. Every location lies under one root folder, which the
+// environment variable ZELVANE_ROOT moves (tests and benchmarks point it at a fresh folder).
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// The root folder without a trailing "/" ("" stands for "/").
+std::string ZelvaneRoot();
+
+// The common application data folder (var/lib under the root).
+std::string CommonAppDataFolder();
+// The program files folder (opt) and the common program files folder (opt/common).
+std::string ProgramFilesFolder();
+std::string CommonProgramFilesFolder();
+// The folder under which the debug trace's default folder lies (var/log).
+std::string SystemLogFolder();
+
+// The registry hive files of HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER.
+std::string LocalMachineHivePath();
+std::string CurrentUserHivePath();
+
+// The folder of the running executable and its file name.
+std::string ProgramFolder();
+std::string ProgramFileName();
+
+// Joins two path parts with exactly one "/" between them.
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+} // namespace platform

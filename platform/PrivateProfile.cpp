@@ -1,0 +1,89 @@
+#include "platform/PrivateProfile.h"
+
+#include "platform/FileStore.h"
+#include "platform/ProfileText.h"
+
+#include <charconv>
+
+namespace platform {
+namespace {
+
+bool SplitIniEntry(std::string_view line, std::string& name, std::string_view& value) {
+    size_t equals = line.find('=');
+    if (equals == std::string_view::npos)
+        return false;
+    name = TrimBlanks(line.substr(0, equals));
+    value = TrimBlanks(line.substr(equals + 1));
+    return true;
+}
+
+const ProfileDialect kIni{SplitIniEntry};
+
+bool IsQuote(char c) { return c == '"' || c == '\''; }
+
+std::string_view Unquoted(std::string_view value) {
+    if (value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+// A value that reading would change (outer blanks, or outer quotes) is written in quotes.
+std::string Stored(const std::string& value) {
+    if (TrimBlanks(value) != value || Unquoted(value) != value)
+        return '"' + value + '"';
+    return value;
+}
+
+bool FitsOnOneLine(const std::string& text) {
+    return text.find_first_of("\r\n") == std::string::npos;
+}
+
+bool ValidNames(const std::string& section, const std::string& key) {
+    return FitsOnOneLine(section) && section.find(']') == std::string::npos &&
+           FitsOnOneLine(key) && key.find('=') == std::string::npos &&
+           !TrimBlanks(key).empty() && TrimBlanks(section) == section && TrimBlanks(key) == key;
+}
+
+} // namespace
+
+std::string GetPrivateProfileString(const std::string& section, const std::string& key,
+                                    const std::string& defaultValue, const std::string& file) {
+    auto value = ReadProfileValue(file, kIni, section, key);
+    return value ? std::string(Unquoted(*value)) : defaultValue;
+}
+
+std::int32_t GetPrivateProfileInt(const std::string& section, const std::string& key,
+                                  std::int32_t defaultValue, const std::string& file) {
+    std::string text = GetPrivateProfileString(section, key, "", file);
+    if (text.empty())
+        return defaultValue;
+    std::string_view digits = TrimBlanks(text);
+    bool negative = !digits.empty() && digits.front() == '-';
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+'))
+        digits.remove_prefix(1);
+    std::uint32_t magnitude = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+    return static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude);
+}
+
+int WritePrivateProfileString(const std::string& section, const std::string& key,
+                              const std::optional<std::string>& value, const std::string& file) {
+    if (!ValidNames(section, key) || (value && !FitsOnOneLine(*value)))
+        return 0;
+    return UpdateFile(file, [&](std::string& content) {
+        ProfileText text(content, kIni);
+        if (value) {
+            std::string line = key + "=" + Stored(*value);
+            auto current = text.Find(section, key);
+            if (current && Unquoted(*current) == *value)
+                return false;
+            text.Set(section, key, line);
+        } else if (!text.Remove(section, key)) {
+            return false;
+        }
+        content = text.Text();
+        return true;
+    });
+}
+
+} // namespace platform

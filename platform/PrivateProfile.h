@@ -1,0 +1,27 @@
+// Private-profile (INI) files: "[section]" headers and "name=value" lines. Names are compared
+// without regard to case, blanks around names and values are ignored, one pair of surrounding
+// quotes is removed from a value, lines without "=" are ignored, the first of duplicate
+// sections or names counts, and a missing file reads as empty. Writes go through
+// platform::UpdateFile, so concurrent processes neither see half-written files nor lose values.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+std::string GetPrivateProfileString(const std::string& section, const std::string& key,
+                                    const std::string& defaultValue, const std::string& file);
+
+// The leading whole number of the value; the default when the value is absent or empty.
+std::int32_t GetPrivateProfileInt(const std::string& section, const std::string& key,
+                                  std::int32_t defaultValue, const std::string& file);
+
+// Stores the value, or removes the key when value is empty (std::nullopt). Creates the file and
+// the section when needed, but not the folder. Returns nonzero on success; 0 when the file
+// cannot be written or when the name or value cannot be stored on one line.
+int WritePrivateProfileString(const std::string& section, const std::string& key,
+                              const std::optional<std::string>& value, const std::string& file);
+
+} // namespace platform

@@ -1,0 +1,53 @@
+#include "platform/ProcessInfo.h"
+
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+
+namespace platform {
+namespace {
+
+std::function<int()>& WindowCounter() {
+    static std::function<int()> counter;
+    return counter;
+}
+
+} // namespace
+
+MemoryUsage CurrentMemoryUsage() {
+    MemoryUsage usage;
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    if (!status)
+        return usage;
+    char line[256];
+    unsigned long long kib = 0;
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "VmRSS: %llu kB", &kib) == 1)
+            usage.workingSet = kib * 1024;
+        else if (std::sscanf(line, "VmData: %llu kB", &kib) == 1)
+            usage.pagefileUsage = kib * 1024;
+    }
+    std::fclose(status);
+    return usage;
+}
+
+int OpenHandleCount() {
+    DIR* folder = opendir("/proc/self/fd");
+    if (!folder)
+        return 0;
+    int count = 0;
+    while (const dirent* entry = readdir(folder))
+        if (entry->d_name[0] != '.')
+            ++count;
+    closedir(folder);
+    return count - 1; // the listing's own descriptor
+}
+
+int TopLevelWindowCount() {
+    auto& counter = WindowCounter();
+    return counter ? counter() : 0;
+}
+
+void SetTopLevelWindowCounter(std::function<int()> counter) { WindowCounter() = std::move(counter); }
+
+} // namespace platform

@@ -1,0 +1,24 @@
+// Figures about the own process for the debug trace.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace platform {
+
+struct MemoryUsage {
+    std::uint64_t workingSet = 0;   // resident bytes (VmRSS)
+    std::uint64_t pagefileUsage = 0; // private data bytes (VmData)
+};
+
+MemoryUsage CurrentMemoryUsage();
+
+// The number of open file descriptors (in place of the GDI object count).
+int OpenHandleCount();
+
+// The number of top-level windows (in place of the USER object count): 0 unless a GUI part of
+// the program has installed a counter.
+int TopLevelWindowCount();
+void SetTopLevelWindowCounter(std::function<int()> counter);
+
+} // namespace platform

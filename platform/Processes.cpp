@@ -1,0 +1,198 @@
+#include "platform/Processes.h"
+
+#include "platform/Locations.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+std::function<void(pid_t)>& ChildStartHook() {
+    static std::function<void(pid_t)> hook;
+    return hook;
+}
+
+std::function<void(pid_t)>& ChildWaiter() {
+    static std::function<void(pid_t)> waiter;
+    return waiter;
+}
+
+char ProcessState(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    std::FILE* stat = std::fopen(path, "re");
+    if (!stat)
+        return 0;
+    char state = 0;
+    // The command name may hold blanks and parentheses: the state follows the last ')'.
+    char buffer[512];
+    size_t n = std::fread(buffer, 1, sizeof buffer - 1, stat);
+    std::fclose(stat);
+    buffer[n] = 0;
+    if (const char* close = std::strrchr(buffer, ')'); close && close[1] == ' ')
+        state = close[2];
+    return state;
+}
+
+void SleepMilliseconds(int milliseconds) {
+    timespec pause{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+}
+
+std::string InstanceLockFolder() {
+    if (const char* root = std::getenv("ZELVANE_ROOT"); root && *root)
+        return ZelvaneRoot() + "/run/user/" + std::to_string(getuid());
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
+        return std::string(runtime) + "/zelvane";
+    return "/tmp/zelvane-" + std::to_string(getuid());
+}
+
+} // namespace
+
+pid_t StartProcess(const std::string& program, const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    int error = posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0)
+        return 0;
+    if (auto& hook = ChildStartHook())
+        hook(pid);
+    return pid;
+}
+
+void WaitForChild(pid_t pid) {
+    if (auto& waiter = ChildWaiter()) {
+        waiter(pid);
+        return;
+    }
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+void SetChildStartHook(std::function<void(pid_t)> hook) { ChildStartHook() = std::move(hook); }
+void SetChildWaiter(std::function<void(pid_t)> waiter) { ChildWaiter() = std::move(waiter); }
+
+std::vector<std::string> SplitCommandLine(const std::string& line) {
+    std::vector<std::string> arguments;
+    std::string current;
+    bool inArgument = false;
+    char quote = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (quote == '\'') {
+            if (c == '\'')
+                quote = 0;
+            else
+                current += c;
+        } else if (c == '\\' && i + 1 < line.size() &&
+                   (quote == 0 || std::strchr("\"\\$`", line[i + 1]))) {
+            current += line[++i];
+            inArgument = true;
+        } else if (quote == '"') {
+            if (c == '"')
+                quote = 0;
+            else
+                current += c;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+            inArgument = true;
+        } else if (c == ' ' || c == '\t' || c == '\n') {
+            if (inArgument)
+                arguments.push_back(std::move(current));
+            current.clear();
+            inArgument = false;
+        } else {
+            current += c;
+            inArgument = true;
+        }
+    }
+    if (inArgument)
+        arguments.push_back(std::move(current));
+    return arguments;
+}
+
+pid_t FindProcessByProgram(const std::string& path) {
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return 0;
+    pid_t found = 0;
+    while (const dirent* entry = readdir(proc)) {
+        char* end = nullptr;
+        long pid = std::strtol(entry->d_name, &end, 10);
+        if (*end != 0 || pid <= 0)
+            continue;
+        std::error_code error;
+        auto exe = std::filesystem::read_symlink("/proc/" + std::string(entry->d_name) + "/exe",
+                                                 error);
+        if (!error && exe == path && ProcessState(static_cast<pid_t>(pid)) != 'Z') {
+            found = static_cast<pid_t>(pid);
+            break;
+        }
+    }
+    closedir(proc);
+    return found;
+}
+
+bool ProcessExists(pid_t pid) {
+    if (pid <= 0 || kill(pid, 0) != 0)
+        return false;
+    char state = ProcessState(pid);
+    return state != 0 && state != 'Z' && state != 'X';
+}
+
+void EndProcess(pid_t pid, int graceMilliseconds) {
+    if (pid <= 0 || kill(pid, SIGTERM) != 0)
+        return;
+    for (int waited = 0; waited < graceMilliseconds; waited += 10) {
+        if (!ProcessExists(pid))
+            return;
+        SleepMilliseconds(10);
+    }
+    kill(pid, SIGKILL);
+}
+
+bool AcquireSingleInstanceLock(const std::string& name) {
+    std::string folder = InstanceLockFolder();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    chmod(folder.c_str(), 0700);
+    int fd = open((folder + "/" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return true; // without a lock file the program still runs
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return true; // the descriptor stays open, and the lock held, for the process's life
+    close(fd);
+    return false;
+}
+
+} // namespace platform

@@ -1,0 +1,42 @@
+// Starting, finding and ending processes. Programs start from an argument vector, never
+// through a shell.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace platform {
+
+// Starts program with the arguments (argv[1] on) and the default signal setup; 0 when it could
+// not be started. Every started child is handed to the child-start hook (which a program with
+// an event loop uses to reap it).
+pid_t StartProcess(const std::string& program, const std::vector<std::string>& arguments);
+
+// Waits until the child has ended. The default blocks in waitpid; a program with an event loop
+// installs a waiter that keeps its loop running.
+void WaitForChild(pid_t pid);
+
+void SetChildStartHook(std::function<void(pid_t)> hook);
+void SetChildWaiter(std::function<void(pid_t)> waiter);
+
+// Splits a command line into arguments with shell-like quoting: blanks separate arguments,
+// single quotes take everything literally, double quotes and backslashes work as in a shell.
+// Nothing is expanded.
+std::vector<std::string> SplitCommandLine(const std::string& line);
+
+// The id of a running process (of any user we may see) whose program file is path, 0 if none.
+pid_t FindProcessByProgram(const std::string& path);
+
+// True when the process exists, has not ended and belongs to a user we may inspect.
+bool ProcessExists(pid_t pid);
+
+// Ends the process: SIGTERM, then SIGKILL when it has not gone within the grace time.
+void EndProcess(pid_t pid, int graceMilliseconds = 500);
+
+// Takes the lock that makes this process the single instance of name for the user, held until
+// the process ends; false when another process holds it.
+bool AcquireSingleInstanceLock(const std::string& name);
+
+} // namespace platform

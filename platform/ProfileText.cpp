@@ -1,0 +1,202 @@
+#include "platform/ProfileText.h"
+
+#include "platform/FileStore.h"
+
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace platform {
+namespace {
+
+const char* const kLineEnd = "\r\n";
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string LowerText(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        c = Lower(c);
+    return lower;
+}
+
+// Splits at CR LF, LF or a lone CR; calls line(text, end) for each line.
+template <typename F> void ForEachLine(std::string_view text, F line) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t stop = text.find_first_of("\r\n", start);
+        if (stop == std::string_view::npos) {
+            line(text.substr(start), std::string_view());
+            return;
+        }
+        size_t endLength = text.compare(stop, 2, kLineEnd) == 0 ? 2 : 1;
+        line(text.substr(start, stop - start), text.substr(stop, endLength));
+        start = stop + endLength;
+    }
+}
+
+// The section name of a header line "[name]"; a header without "]" runs to the line's end.
+std::optional<std::string_view> SectionName(std::string_view line) {
+    line = TrimBlanks(line);
+    if (line.empty() || line.front() != '[')
+        return std::nullopt;
+    line.remove_prefix(1);
+    return TrimBlanks(line.substr(0, line.find(']')));
+}
+
+std::string IndexKey(std::string_view section, std::string_view name) {
+    return LowerText(section) + '\n' + LowerText(name);
+}
+
+using ProfileIndex = std::unordered_map<std::string, std::string>;
+
+ProfileIndex BuildIndex(std::string_view text, const ProfileDialect& dialect) {
+    ProfileIndex index;
+    std::unordered_set<std::string> seenSections;
+    std::optional<std::string> section;
+    std::string name;
+    std::string_view value;
+    ForEachLine(text, [&](std::string_view line, std::string_view) {
+        if (auto header = SectionName(line)) {
+            std::string lower = LowerText(*header);
+            section = seenSections.insert(lower).second ? std::optional(lower) : std::nullopt;
+        } else if (section && dialect.split(line, name, value)) {
+            index.try_emplace(*section + '\n' + LowerText(name), value);
+        }
+    });
+    return index;
+}
+
+} // namespace
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i]))
+            return false;
+    return true;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+ProfileText::ProfileText(std::string_view text, const ProfileDialect& dialect)
+    : dialect_(dialect) {
+    ForEachLine(text, [this](std::string_view line, std::string_view end) {
+        lines_.push_back({std::string(line), std::string(end)});
+    });
+}
+
+std::optional<ProfileText::Range> ProfileText::FindSection(std::string_view section) const {
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        auto name = SectionName(lines_[i].text);
+        if (!name || !SameName(*name, section))
+            continue;
+        size_t end = i + 1;
+        while (end < lines_.size() && !SectionName(lines_[end].text))
+            ++end;
+        return Range{i, end};
+    }
+    return std::nullopt;
+}
+
+std::optional<size_t> ProfileText::FindEntry(const Range& range, std::string_view name) const {
+    std::string entryName;
+    std::string_view value;
+    for (size_t i = range.header + 1; i < range.end; ++i)
+        if (dialect_.split(lines_[i].text, entryName, value) && SameName(entryName, name))
+            return i;
+    return std::nullopt;
+}
+
+std::optional<std::string_view> ProfileText::Find(std::string_view section,
+                                                  std::string_view name) const {
+    auto range = FindSection(section);
+    if (!range)
+        return std::nullopt;
+    auto line = FindEntry(*range, name);
+    if (!line)
+        return std::nullopt;
+    std::string entryName;
+    std::string_view value;
+    dialect_.split(lines_[*line].text, entryName, value);
+    return value;
+}
+
+void ProfileText::Append(std::string text) {
+    if (!lines_.empty() && lines_.back().end.empty())
+        lines_.back().end = kLineEnd;
+    lines_.push_back({std::move(text), kLineEnd});
+}
+
+void ProfileText::Set(std::string_view section, std::string_view name, const std::string& line) {
+    auto range = FindSection(section);
+    if (!range) {
+        Append("[" + std::string(section) + "]");
+        Append(line);
+        return;
+    }
+    if (auto entry = FindEntry(*range, name)) {
+        lines_[*entry].text = line;
+        return;
+    }
+    size_t at = range->end;
+    while (at > range->header + 1 && TrimBlanks(lines_[at - 1].text).empty())
+        --at;
+    if (lines_[at - 1].end.empty())
+        lines_[at - 1].end = kLineEnd;
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line{line, kLineEnd});
+}
+
+bool ProfileText::Remove(std::string_view section, std::string_view name) {
+    auto range = FindSection(section);
+    if (!range)
+        return false;
+    bool removed = false;
+    while (auto entry = FindEntry(*range, name)) {
+        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(*entry));
+        --range->end;
+        removed = true;
+    }
+    return removed;
+}
+
+std::string ProfileText::Text() const {
+    std::string text;
+    for (const auto& line : lines_)
+        text += line.text + line.end;
+    return text;
+}
+
+std::optional<std::string> ReadProfileValue(const std::string& path, const ProfileDialect& dialect,
+                                            std::string_view section, std::string_view name) {
+    struct Parsed {
+        std::string content;
+        const ProfileDialect* dialect = nullptr;
+        ProfileIndex index;
+    };
+    static std::mutex mutex;
+    static std::unordered_map<std::string, Parsed> cache;
+
+    std::string content;
+    if (ReadWholeFile(path, content) != ReadResult::Ok)
+        return std::nullopt;
+    std::lock_guard lock(mutex);
+    Parsed& parsed = cache[path];
+    if (parsed.dialect != &dialect || parsed.content != content) {
+        parsed.index = BuildIndex(content, dialect);
+        parsed.content = std::move(content);
+        parsed.dialect = &dialect;
+    }
+    auto found = parsed.index.find(IndexKey(section, name));
+    if (found == parsed.index.end())
+        return std::nullopt;
+    return found->second;
+}
+
+} // namespace platform

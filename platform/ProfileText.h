@@ -1,0 +1,60 @@
+// Line-oriented text files made of "[section]" header lines and entry lines: the private
+// profile (INI) files and the registry hive files share this shape and differ only in how an
+// entry line names its value. Untouched lines are kept byte for byte, with their own line ends.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+struct ProfileDialect {
+    // Splits an entry line into its name and its raw value text; false for any other line.
+    bool (*split)(std::string_view line, std::string& name, std::string_view& value);
+};
+
+// Compares two names the way profiles do: ASCII letters without regard to case.
+bool SameName(std::string_view a, std::string_view b);
+std::string_view TrimBlanks(std::string_view text);
+
+// An editable profile text. Sections and entries are looked up in the first section of a name;
+// entries before the first header belong to no section and are never found.
+class ProfileText {
+public:
+    ProfileText(std::string_view text, const ProfileDialect& dialect);
+
+    // The raw value of the first entry of that name in the section.
+    std::optional<std::string_view> Find(std::string_view section, std::string_view name) const;
+    // Replaces the first entry of that name with the line, or adds it at the end of the
+    // section, or adds the section at the end of the text.
+    void Set(std::string_view section, std::string_view name, const std::string& line);
+    // Removes every entry of that name from the section; false when there was none.
+    bool Remove(std::string_view section, std::string_view name);
+
+    std::string Text() const;
+
+private:
+    struct Line {
+        std::string text;
+        std::string end;
+    };
+    struct Range {
+        size_t header;
+        size_t end;
+    };
+    std::optional<Range> FindSection(std::string_view section) const;
+    std::optional<size_t> FindEntry(const Range& range, std::string_view name) const;
+    void Append(std::string text);
+
+    std::vector<Line> lines_;
+    const ProfileDialect& dialect_;
+};
+
+// Looks up one value of a profile file as it stands on disk at the time of the call. The file is
+// read whole on every call; its parsed form is kept and reused only while the bytes are the same.
+std::optional<std::string> ReadProfileValue(const std::string& path, const ProfileDialect& dialect,
+                                            std::string_view section, std::string_view name);
+
+} // namespace platform

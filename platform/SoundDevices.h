@@ -1,0 +1,19 @@
+// Sound devices over ALSA. Playback devices stand in for wave-out devices and capture devices
+// for wave-in devices; identifier -1 is the mapper, ALSA's default device. The list is read
+// anew on every call, so devices added to the ALSA configuration are seen at once.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+enum class SoundDirection { Playback, Capture };
+
+// The number of devices (identifiers 0 to count - 1); the mapper is not counted.
+unsigned SoundDeviceCount(SoundDirection direction);
+
+// The name of a device cut to 31 bytes, or nothing when there is no such device.
+std::optional<std::string> SoundDeviceName(SoundDirection direction, int identifier);
+
+} // namespace platform

@@ -1,0 +1,141 @@
+#include "shared/DebugTrace.h"
+
+#include "platform/Locations.h"
+#include "platform/MessageBox.h"
+#include "platform/ProcessInfo.h"
+#include "shared/CommandLine.h"
+#include "shared/EventLog.h"
+#include "shared/modReg2Ini.h"
+#include "shared/toolkit/CoreTools.h"
+#include "shared/toolkit/FileTools.h"
+#include "shared/toolkit/RegistryTools.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+const char* const kMakerKey = "SOFTWARE\\Orvanta";
+
+int gIndentation = 0;
+bool gRegistryConsulted = false;
+
+bool Passes(std::int32_t level) {
+    std::int32_t debugLevel = CoreTools::DebugLevel();
+    if (debugLevel == 0)
+        return false;
+    return debugLevel == -1 || (level == -1 ? 5 : level) <= debugLevel;
+}
+
+std::string UpperText(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+std::string DebugFolder() {
+    if (CoreTools::DebugPath().empty() && !gRegistryConsulted) {
+        gRegistryConsulted = true;
+        std::string folder = RegGetString(HKEY_LOCAL_MACHINE, kMakerKey, "DebugPath", "");
+        if (!folder.empty()) {
+            if (!folder.ends_with('/'))
+                folder += '/';
+            CoreTools::SetDebugPath(folder);
+        }
+    }
+    if (!CoreTools::DebugPath().empty())
+        return CoreTools::DebugPath();
+    return FileTools::GetSpecialFolder(FileTools::WindowsFolder) + "/DebugFiles/";
+}
+
+// "hh:nn:ss" and the fraction of the second as ".00" (rounded, so .995 and more shows 1.00).
+std::string TimeColumns() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm local{};
+    localtime_r(&now.tv_sec, &local);
+    char time[16];
+    std::strftime(time, sizeof time, "%H:%M:%S", &local);
+    long hundredths = (now.tv_nsec + 5000000L) / 10000000L;
+    char fraction[24];
+    if (hundredths >= 100)
+        std::snprintf(fraction, sizeof fraction, "1.00");
+    else
+        std::snprintf(fraction, sizeof fraction, ".%02ld", hundredths);
+    return std::string(time) + fraction;
+}
+
+std::string TraceLine(const std::string& message) {
+    std::string line = TimeColumns();
+    if (CoreTools::DebugLevel() >= 10) {
+        std::uint64_t workingSet = 0;
+        std::uint64_t pagefileUsage = 0;
+        GetProcessMemoryUsage(workingSet, pagefileUsage);
+        line += " " + CoreTools::PadText(std::to_string(workingSet), 10, ' ') + " " +
+                CoreTools::PadText(std::to_string(pagefileUsage), 10, ' ');
+    }
+    line += " G:" + CoreTools::PadText(std::to_string(platform::OpenHandleCount()), 5, ' ');
+    line += " U:" + CoreTools::PadText(std::to_string(platform::TopLevelWindowCount()), 5, ' ');
+    return line + std::string(4 * static_cast<size_t>(gIndentation), ' ') + " " + message;
+}
+
+std::string ProgramBaseName() {
+    std::string name = platform::ProgramFileName();
+    return name.substr(0, name.rfind('.'));
+}
+
+} // namespace
+
+void WriteDebugLog(const std::string& message, std::int32_t level, std::int32_t indentAction) {
+    if (!Passes(level))
+        return;
+    if (indentAction == UnindentBefore)
+        gIndentation = std::max(gIndentation - 1, 0);
+    else if (indentAction == ResetBefore)
+        gIndentation = 0;
+    std::string folder = DebugFolder();
+    if (!FileTools::CreateFolder(folder)) {
+        platform::ShowMessageBox("The Debug Files folder could not be created in '" + folder +
+                                     "'!",
+                                 platform::MessageIcon::Exclamation);
+        return;
+    }
+    std::string file = folder + ProgramBaseName() + "." + TodayText() + ".log";
+    CoreTools::AppendToFile(file, true, TraceLine(message));
+    if (indentAction == IndentAfter)
+        ++gIndentation;
+}
+
+void InitDebugMode(const std::string& arguments) {
+    if (CoreTools::DebugLevel() != 0)
+        return;
+    std::string upper = UpperText(arguments);
+    if (upper.find("/DEBUG") == std::string::npos) {
+        CoreTools::SetDebugLevel(
+            RegistryTools::ReadRegLong(HKEY_LOCAL_MACHINE, kMakerKey, "DebugMode", 0));
+        return;
+    }
+    size_t first = upper.find_first_not_of(" \t");
+    size_t last = upper.find_last_not_of(" \t");
+    std::string value =
+        UpperText(GetCommandLineValue(upper.substr(first, last - first + 1), "/DEBUG", "=", " "));
+    std::int32_t level = 10;
+    if (value == "NORMAL" || value == "MEDIUM")
+        level = 5;
+    else if (value == "NONE" || value == "OFF")
+        level = 0;
+    CoreTools::SetDebugLevel(level);
+}
+
+std::string GetCommandLineValue(const std::string& source, const std::string& key,
+                                const std::string& separator, const std::string& delimiter) {
+    return ReadItemValue(source, key, separator, delimiter, true);
+}
+
+void GetProcessMemoryUsage(std::uint64_t& workingSet, std::uint64_t& pagefileUsage) {
+    auto usage = platform::CurrentMemoryUsage();
+    workingSet = usage.workingSet;
+    pagefileUsage = usage.pagefileUsage;
+}

@@ -1,0 +1,35 @@
+#include "shared/EventLog.h"
+
+#include "shared/CSettings.h"
+#include "shared/DebugTrace.h"
+#include "shared/toolkit/CoreTools.h"
+#include "shared/toolkit/SystemTools.h"
+
+#include <ctime>
+
+namespace {
+
+const CSettings& LogSettings() {
+    static const CSettings settings;
+    return settings;
+}
+
+} // namespace
+
+std::string TodayText() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y%m%d", &local);
+    return text;
+}
+
+void WriteToLogFile(const std::string& message) {
+    WriteDebugLog("WriteToLogFile " + message, 10, 0);
+    std::string file = LogSettings().LogLocation() + "/" + TodayText() + ".log";
+    if (message == "\r\n")
+        CoreTools::AppendToFile(file, false, message);
+    else
+        CoreTools::AppendToFile(file, true, SystemTools::TimeStampText() + "\t" + message);
+}

@@ -1,0 +1,110 @@
+#include "shared/modReg2Ini.h"
+
+#include "platform/PrivateProfile.h"
+#include "platform/ProfileText.h"
+#include "shared/ovGeneral.h"
+#include "shared/toolkit/FileTools.h"
+#include "shared/toolkit/RegistryTools.h"
+
+#include <vector>
+
+namespace {
+
+const std::string kMakerKey = "SOFTWARE\\Orvanta";
+
+bool StartsWithMakerKey(const std::string& subKey) {
+    return subKey.size() >= kMakerKey.size() &&
+           platform::SameName(std::string_view(subKey).substr(0, kMakerKey.size()), kMakerKey);
+}
+
+bool IsRedirected(std::uint32_t root, const std::string& subKey) {
+    return root == HKEY_LOCAL_MACHINE && StartsWithMakerKey(subKey);
+}
+
+std::string WithoutMakerKey(const std::string& subKey) {
+    std::string rest;
+    for (size_t i = 0; i < subKey.size();) {
+        if (platform::SameName(std::string_view(subKey).substr(i, kMakerKey.size()), kMakerKey)) {
+            i += kMakerKey.size();
+        } else {
+            rest += subKey[i++];
+        }
+    }
+    return rest.starts_with('\\') ? rest.substr(1) : rest;
+}
+
+std::vector<std::string> SplitParts(const std::string& text) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t slash; (slash = text.find('\\', start)) != std::string::npos; start = slash + 1)
+        parts.push_back(text.substr(start, slash - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+void AppendPart(std::string& text, const std::string& part, char separator) {
+    if (!text.empty())
+        text += separator;
+    text += part;
+}
+
+} // namespace
+
+IniLocation IniLocationOf(const std::string& subKey) {
+    std::string folder;
+    std::string section;
+    std::string rest = WithoutMakerKey(subKey);
+    if (!rest.empty()) {
+        auto parts = SplitParts(rest);
+        size_t depth = 0;
+        if (platform::SameName(parts[0], "UTILS"))
+            depth = 1;
+        else if (parts.size() > 1 && platform::SameName(parts[1], "TOOLS"))
+            depth = 2;
+        for (size_t i = 0; i < parts.size(); ++i)
+            AppendPart(i <= depth ? folder : section, parts[i], i <= depth ? '/' : '\\');
+    }
+    std::string base = FileTools::GetSpecialFolder(FileTools::CommonAppData) + "/Orvanta/";
+    return {base + (folder.empty() ? "" : folder + "/") + "Settings.ini",
+            section.empty() ? "General" : section};
+}
+
+std::int32_t RegGetLong(std::uint32_t root, const std::string& subKey, const std::string& name,
+                        std::int32_t defaultValue) {
+    if (subKey.empty())
+        return 0;
+    if (!IsRedirected(root, subKey))
+        return RegistryTools::ReadRegLong(root, subKey, name, defaultValue);
+    auto location = IniLocationOf(subKey);
+    return platform::GetPrivateProfileInt(location.section, name, defaultValue, location.file);
+}
+
+std::string RegGetString(std::uint32_t root, const std::string& subKey, const std::string& name,
+                         const std::string& defaultValue) {
+    if (subKey.empty())
+        return "";
+    if (!IsRedirected(root, subKey))
+        return RegistryTools::ReadRegString(root, subKey, name, defaultValue);
+    auto location = IniLocationOf(subKey);
+    return RegistryTools::ReadIniString(location.section, name, defaultValue, location.file);
+}
+
+bool RegSetString(std::uint32_t root, const std::string& subKey, const std::string& name,
+                  const std::string& value, const std::string& defaultValue) {
+    if (subKey.empty())
+        return false;
+    if (!IsRedirected(root, subKey))
+        return RegistryTools::WriteRegString(root, subKey, name, value, defaultValue);
+    auto location = IniLocationOf(subKey);
+    FileTools::CreateFolder(FileTools::GetFolderOfPath(location.file));
+    return WriteIniValue(location.section, name, value, location.file, defaultValue) != 0;
+}
+
+bool RegSetLong(std::uint32_t root, const std::string& subKey, const std::string& name,
+                std::int32_t value, std::int32_t defaultValue) {
+    if (subKey.empty())
+        return false;
+    if (!IsRedirected(root, subKey))
+        return RegistryTools::WriteRegLong(root, subKey, name, value, defaultValue);
+    return RegSetString(root, subKey, name, std::to_string(value), std::to_string(defaultValue));
+}

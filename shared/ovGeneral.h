@@ -1,0 +1,53 @@
+// General routines shared by the programs: INI value writes, process and shell routines and the
+// update-information dates.
+#pragma once
+
+#include "shared/DayTimeRecord.h"
+
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// Writes the value into the INI file, or removes the key when the value equals the default
+// (compared exactly, case included). Nonzero on success.
+int WriteIniValue(const std::string& section, const std::string& key, const std::string& value,
+                  const std::string& file, const std::string& defaultValue);
+
+// True when a process with that id exists (and has not ended) and may be inspected by us.
+bool IsProcessRunning(pid_t processId);
+
+// Window show commands, as the shell numbers them. Linux cannot start a program minimised or
+// hidden on every desktop, so they are passed on only where the program is ours to show.
+enum ShowCommand : std::int32_t {
+    SW_HIDE = 0,
+    SW_SHOWNORMAL = 1,
+    SW_SHOWMAXIMIZED = 3,
+    SW_SHOWMINNOACTIVE = 7,
+    SW_SHOWDEFAULT = 10
+};
+
+// Opens the file with its program (an executable file is started itself); with wait set,
+// returns only after the started process has ended, while the program's event loop goes on.
+void ShellExecuteAndWait(const std::string& file, std::int32_t showCommand, bool wait);
+
+// Finds the automatic-logon utility (the "AppLocation" setting of Orvanta\Utils\Signwell v2,
+// else "Veltrane Shared/Signwell" under the common program files folder), starts it and waits
+// until it ends.
+void LaunchSignwell2();
+
+// True when the program runs as a 32-bit process on a 64-bit system.
+bool IsRunningOnWow64();
+
+// Fills every byte of bytes from text: the text cut to the array's length, the rest zeros.
+void CopyStringToByteArray(std::vector<unsigned char>& bytes, const std::string& text);
+
+// The date as "YYYY-MM-DDThh:nn:ss".
+std::string FormatIsoDateTime(const DayTimeRecord& stamp);
+
+// True when the file exists and either no date is recorded for it under the HKEY_CURRENT_USER
+// key or the file is newer than the recorded date.
+bool IsUpdateInformationNewer(const std::string& file, const std::string& subKey);
+
+// Records the file's date (in UTC) under the HKEY_CURRENT_USER key, when the file exists.
+void StoreUpdateInformationFileDate(const std::string& file, const std::string& subKey);

@@ -1,0 +1,158 @@
+#include "shared/toolkit/CoreTools.h"
+
+#include "platform/Locations.h"
+#include "platform/Processes.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace CoreTools {
+namespace {
+
+std::int32_t gDebugLevel = 0;
+
+std::string& DebugPathValue() {
+    static std::string path;
+    return path;
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+size_t FindFrom(const std::string& text, const std::string& what, size_t from, bool ignoreCase) {
+    if (!ignoreCase)
+        return text.find(what, from);
+    auto found = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
+                             what.begin(), what.end(),
+                             [](char a, char b) { return Lower(a) == Lower(b); });
+    return found == text.end() ? std::string::npos : static_cast<size_t>(found - text.begin());
+}
+
+std::string Trimmed(const std::string& text) {
+    size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool IsUnreserved(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+           std::string_view("-_.~/\\:").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+std::string PercentEncoded(const std::string& value) {
+    static const char* const kHex = "0123456789ABCDEF";
+    std::string encoded;
+    for (unsigned char c : value) {
+        if (IsUnreserved(c)) {
+            encoded += static_cast<char>(c);
+        } else {
+            encoded += '%';
+            encoded += kHex[c >> 4];
+            encoded += kHex[c & 15];
+        }
+    }
+    return encoded;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = Lower(c);
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+std::string QuotedIfNeeded(const std::string& value) {
+    if (value.find(' ') == std::string::npos && !value.starts_with('"'))
+        return value;
+    std::string inner = value;
+    std::erase(inner, '"');
+    return '"' + inner + '"';
+}
+
+} // namespace
+
+std::int32_t DebugLevel() { return gDebugLevel; }
+void SetDebugLevel(std::int32_t level) { gDebugLevel = level; }
+const std::string& DebugPath() { return DebugPathValue(); }
+void SetDebugPath(const std::string& path) { DebugPathValue() = path; }
+
+std::string PadText(const std::string& text, int width, char padCharacter) {
+    size_t wanted = width > 0 ? static_cast<size_t>(width) : 0;
+    return text.size() >= wanted ? text : std::string(wanted - text.size(), padCharacter) + text;
+}
+
+bool AppendToFile(const std::string& file, bool addLineBreak, const std::string& text) {
+    std::string line = addLineBreak ? text + "\r\n" : text;
+    int fd = open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    ssize_t written;
+    do {
+        written = write(fd, line.data(), line.size());
+    } while (written < 0 && errno == EINTR);
+    close(fd);
+    return written == static_cast<ssize_t>(line.size());
+}
+
+std::string ExtractToken(const std::string& text, int start, const std::string& delimiter,
+                         int& delimiterPos, bool ignoreCase, bool trim) {
+    delimiterPos = 0;
+    if (start < 1 || static_cast<size_t>(start) > text.size())
+        return "";
+    size_t from = static_cast<size_t>(start) - 1;
+    size_t found = delimiter.empty() ? std::string::npos
+                                     : FindFrom(text, delimiter, from, ignoreCase);
+    std::string token = text.substr(from, found == std::string::npos ? found : found - from);
+    if (found != std::string::npos)
+        delimiterPos = static_cast<int>(found) + 1;
+    return trim ? Trimmed(token) : token;
+}
+
+std::string AddArgument(const std::string& line, const std::string& name,
+                        const std::string& value, const std::string& separator, bool encode,
+                        const std::string& delimiter) {
+    std::string item = name + separator + (encode ? PercentEncoded(value) : QuotedIfNeeded(value));
+    return line.empty() ? item : line + delimiter + item;
+}
+
+std::string DecodeArgValueEx(const std::string& value) {
+    std::string decoded;
+    for (size_t i = 0; i < value.size(); ++i) {
+        bool escape = value[i] == '%' && i + 2 < value.size();
+        int high = escape ? HexDigit(value[i + 1]) : -1;
+        int low = escape ? HexDigit(value[i + 2]) : -1;
+        if (high >= 0 && low >= 0) {
+            decoded += static_cast<char>(high * 16 + low);
+            i += 2;
+        } else {
+            decoded += value[i];
+        }
+    }
+    return decoded;
+}
+
+pid_t RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                 bool waitForEnd, ProcessInfo& processInfo) {
+    processInfo.ProcessId = platform::StartProcess(program, arguments);
+    if (processInfo.ProcessId != 0 && waitForEnd)
+        platform::WaitForChild(processInfo.ProcessId);
+    return processInfo.ProcessId;
+}
+
+pid_t FindProcess(const std::string& folder, const std::string& fileName) {
+    return platform::FindProcessByProgram(platform::JoinPath(folder, fileName));
+}
+
+bool PreviousInstanceRunning() {
+    return !platform::AcquireSingleInstanceLock(platform::ProgramFileName());
+}
+
+std::int32_t Clamp(std::int32_t value, std::int32_t low, std::int32_t high) {
+    return std::clamp(value, low, high);
+}
+
+std::int64_t MaxOf(std::int64_t a, std::int64_t b) { return std::max(a, b); }
+
+} // namespace CoreTools

@@ -1,0 +1,59 @@
+// CoreTools: general routines of the shared toolkit, and the process-wide debug settings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace CoreTools {
+
+// Debug trace level and folder, one value each per process (level 0 and "" until set).
+std::int32_t DebugLevel();
+void SetDebugLevel(std::int32_t level);
+const std::string& DebugPath();
+void SetDebugPath(const std::string& path);
+
+// The text padded on the left with the pad character to at least width characters.
+std::string PadText(const std::string& text, int width, char padCharacter);
+
+// Appends text (and CR LF when addLineBreak) with one write, creating the file but not its
+// folder, so that lines of concurrent writers never interleave. False when it cannot.
+bool AppendToFile(const std::string& file, bool addLineBreak, const std::string& text);
+
+// The text from position start (counting from 1) up to the next delimiter, or to the end of
+// text. delimiterPos receives the delimiter's position, 0 when none follows. ignoreCase
+// compares the delimiter without regard to case; trim removes blanks around the token.
+std::string ExtractToken(const std::string& text, int start, const std::string& delimiter,
+                         int& delimiterPos, bool ignoreCase, bool trim);
+
+// The line with the item name, separator and value appended, items apart by delimiter. A value
+// that holds a blank or begins with a double quote is written in double quotes (double quotes
+// inside it cannot be carried and are left out); encode percent-encodes the value instead.
+std::string AddArgument(const std::string& line, const std::string& name,
+                        const std::string& value, const std::string& separator, bool encode,
+                        const std::string& delimiter);
+
+// Reverses the percent-encoding of AddArgument.
+std::string DecodeArgValueEx(const std::string& value);
+
+struct ProcessInfo {
+    pid_t ProcessId = 0;
+};
+
+// Starts program with the arguments; with waitForEnd it returns after the program has ended.
+// The result is the process id, 0 when the program was not started.
+pid_t RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                 bool waitForEnd, ProcessInfo& processInfo);
+
+// The id of a running process started from folder/fileName, 0 if none.
+pid_t FindProcess(const std::string& folder, const std::string& fileName);
+
+// True when another instance of this program runs for the user (this call then fails to take
+// the instance lock; the first caller keeps it for the life of the process).
+bool PreviousInstanceRunning();
+
+std::int32_t Clamp(std::int32_t value, std::int32_t low, std::int32_t high);
+std::int64_t MaxOf(std::int64_t a, std::int64_t b);
+
+} // namespace CoreTools

@@ -1,0 +1,54 @@
+#include "shared/toolkit/FileTools.h"
+
+#include "platform/Locations.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace FileTools {
+
+std::string GetSpecialFolder(int id) {
+    switch (id) {
+    case CommonAppData:
+        return platform::CommonAppDataFolder();
+    case WindowsFolder:
+        return platform::SystemLogFolder();
+    case ProgramFiles:
+        return platform::ProgramFilesFolder();
+    case CommonProgramFiles:
+        return platform::CommonProgramFilesFolder();
+    default:
+        return "";
+    }
+}
+
+bool FolderExists(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool FileExists(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::int64_t GetFileSize(const std::string& path) {
+    struct stat info {};
+    return FileExists(path) && stat(path.c_str(), &info) == 0 ? info.st_size : 0;
+}
+
+bool CreateFolder(const std::string& path) {
+    std::error_code error;
+    if (!path.empty())
+        std::filesystem::create_directories(path, error);
+    return FolderExists(path);
+}
+
+std::string GetFolderOfPath(const std::string& path) {
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return "";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace FileTools

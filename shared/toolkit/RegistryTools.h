@@ -1,0 +1,26 @@
+// RegistryTools: the registry (hive files, see platform/RegistryHive.h) and INI text reads.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace RegistryTools {
+
+// The stored value, or the default when it is absent. A number read as text gives its decimal
+// form; a text read as a number gives its leading whole number.
+std::int32_t ReadRegLong(std::uint32_t root, const std::string& subKey, const std::string& name,
+                         std::int32_t defaultValue);
+std::string ReadRegString(std::uint32_t root, const std::string& subKey, const std::string& name,
+                          const std::string& defaultValue);
+
+// Stores the value; a value equal to the default removes it. True on success.
+bool WriteRegLong(std::uint32_t root, const std::string& subKey, const std::string& name,
+                  std::int32_t value, std::int32_t defaultValue);
+bool WriteRegString(std::uint32_t root, const std::string& subKey, const std::string& name,
+                    const std::string& value, const std::string& defaultValue);
+
+// The text of the key in the INI file, or the default when it is absent.
+std::string ReadIniString(const std::string& section, const std::string& key,
+                          const std::string& defaultValue, const std::string& file);
+
+} // namespace RegistryTools

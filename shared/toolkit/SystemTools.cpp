@@ -1,0 +1,16 @@
+#include "shared/toolkit/SystemTools.h"
+
+#include <ctime>
+
+namespace SystemTools {
+
+std::string TimeStampText() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+} // namespace SystemTools
