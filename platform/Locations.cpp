@@ -12,7 +12,9 @@ std::string EnvOr(const char* name, const std::string& fallback) {
     return value && *value ? value : fallback;
 }
 
-std::string HomeFolder() { return EnvOr("HOME", "/tmp"); }
+std::string HomeFolder() {
+    return EnvOr("HOME", "/tmp");
+}
 
 std::string TrimTrailingSlashes(std::string path) {
     while (!path.empty() && path.back() == '/')
@@ -45,14 +47,21 @@ std::string ZelvaneRoot() {
         return TrimTrailingSlashes(root);
     if (SystemWideInstallation())
         return "";
-    return TrimTrailingSlashes(EnvOr("XDG_DATA_HOME", HomeFolder() + "/.local/share")) +
-           "/zelvane";
+    return TrimTrailingSlashes(EnvOr("XDG_DATA_HOME", HomeFolder() + "/.local/share")) + "/zelvane";
 }
 
-std::string CommonAppDataFolder() { return ZelvaneRoot() + "/var/lib"; }
-std::string ProgramFilesFolder() { return ZelvaneRoot() + "/opt"; }
-std::string CommonProgramFilesFolder() { return ZelvaneRoot() + "/opt/common"; }
-std::string SystemLogFolder() { return ZelvaneRoot() + "/var/log"; }
+std::string CommonAppDataFolder() {
+    return ZelvaneRoot() + "/var/lib";
+}
+std::string ProgramFilesFolder() {
+    return ZelvaneRoot() + "/opt";
+}
+std::string CommonProgramFilesFolder() {
+    return ZelvaneRoot() + "/opt/common";
+}
+std::string SystemLogFolder() {
+    return ZelvaneRoot() + "/var/log";
+}
 
 std::string LocalMachineHivePath() {
     return ZelvaneRoot() + "/etc/zelvane/HKEY_LOCAL_MACHINE.reg";

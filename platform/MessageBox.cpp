@@ -19,6 +19,8 @@ MessageAnswer ShowMessageBox(const std::string& text, MessageIcon icon, MessageB
     return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
 }
 
-void SetMessageBoxHandler(MessageBoxHandler handler) { Handler() = std::move(handler); }
+void SetMessageBoxHandler(MessageBoxHandler handler) {
+    Handler() = std::move(handler);
+}
 
 } // namespace platform

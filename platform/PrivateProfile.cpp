@@ -19,7 +19,9 @@ bool SplitIniEntry(std::string_view line, std::string& name, std::string_view& v
 
 const ProfileDialect kIni{SplitIniEntry};
 
-bool IsQuote(char c) { return c == '"' || c == '\''; }
+bool IsQuote(char c) {
+    return c == '"' || c == '\'';
+}
 
 std::string_view Unquoted(std::string_view value) {
     if (value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front())
@@ -39,9 +41,9 @@ bool FitsOnOneLine(const std::string& text) {
 }
 
 bool ValidNames(const std::string& section, const std::string& key) {
-    return FitsOnOneLine(section) && section.find(']') == std::string::npos &&
-           FitsOnOneLine(key) && key.find('=') == std::string::npos &&
-           !TrimBlanks(key).empty() && TrimBlanks(section) == section && TrimBlanks(key) == key;
+    return FitsOnOneLine(section) && section.find(']') == std::string::npos && FitsOnOneLine(key) &&
+           key.find('=') == std::string::npos && !TrimBlanks(key).empty() &&
+           TrimBlanks(section) == section && TrimBlanks(key) == key;
 }
 
 } // namespace

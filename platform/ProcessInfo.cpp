@@ -48,6 +48,8 @@ int TopLevelWindowCount() {
     return counter ? counter() : 0;
 }
 
-void SetTopLevelWindowCounter(std::function<int()> counter) { WindowCounter() = std::move(counter); }
+void SetTopLevelWindowCounter(std::function<int()> counter) {
+    WindowCounter() = std::move(counter);
+}
 
 } // namespace platform

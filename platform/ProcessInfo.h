@@ -7,7 +7,7 @@
 namespace platform {
 
 struct MemoryUsage {
-    std::uint64_t workingSet = 0;   // resident bytes (VmRSS)
+    std::uint64_t workingSet = 0;    // resident bytes (VmRSS)
     std::uint64_t pagefileUsage = 0; // private data bytes (VmData)
 };
 

@@ -3,10 +3,10 @@
 #include "platform/Locations.h"
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -99,8 +99,12 @@ void WaitForChild(pid_t pid) {
     }
 }
 
-void SetChildStartHook(std::function<void(pid_t)> hook) { ChildStartHook() = std::move(hook); }
-void SetChildWaiter(std::function<void(pid_t)> waiter) { ChildWaiter() = std::move(waiter); }
+void SetChildStartHook(std::function<void(pid_t)> hook) {
+    ChildStartHook() = std::move(hook);
+}
+void SetChildWaiter(std::function<void(pid_t)> waiter) {
+    ChildWaiter() = std::move(waiter);
+}
 
 std::vector<std::string> SplitCommandLine(const std::string& line) {
     std::vector<std::string> arguments;
@@ -152,8 +156,8 @@ pid_t FindProcessByProgram(const std::string& path) {
         if (*end != 0 || pid <= 0)
             continue;
         std::error_code error;
-        auto exe = std::filesystem::read_symlink("/proc/" + std::string(entry->d_name) + "/exe",
-                                                 error);
+        auto exe =
+            std::filesystem::read_symlink("/proc/" + std::string(entry->d_name) + "/exe", error);
         if (!error && exe == path && ProcessState(static_cast<pid_t>(pid)) != 'Z') {
             found = static_cast<pid_t>(pid);
             break;

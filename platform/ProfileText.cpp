@@ -11,7 +11,9 @@ namespace {
 
 const char* const kLineEnd = "\r\n";
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string LowerText(std::string_view text) {
     std::string lower(text);
@@ -85,8 +87,7 @@ std::string_view TrimBlanks(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-ProfileText::ProfileText(std::string_view text, const ProfileDialect& dialect)
-    : dialect_(dialect) {
+ProfileText::ProfileText(std::string_view text, const ProfileDialect& dialect) : dialect_(dialect) {
     ForEachLine(text, [this](std::string_view line, std::string_view end) {
         lines_.push_back({std::string(line), std::string(end)});
     });

@@ -104,7 +104,9 @@ std::string KeyPath(std::uint32_t root, std::string subKey) {
     return subKey.empty() ? rootName : rootName + "\\" + subKey;
 }
 
-bool OnOneLine(const std::string& text) { return text.find_first_of("\r\n") == std::string::npos; }
+bool OnOneLine(const std::string& text) {
+    return text.find_first_of("\r\n") == std::string::npos;
+}
 
 } // namespace
 
@@ -120,8 +122,8 @@ std::optional<RegistryValue> ReadRegistryValue(std::uint32_t root, const std::st
 bool WriteRegistryValue(std::uint32_t root, const std::string& subKey, const std::string& name,
                         const std::optional<RegistryValue>& value) {
     auto path = HivePath(root);
-    if (!path || !OnOneLine(subKey) || subKey.find(']') != std::string::npos ||
-        !OnOneLine(name) || (value && !OnOneLine(value->text)))
+    if (!path || !OnOneLine(subKey) || subKey.find(']') != std::string::npos || !OnOneLine(name) ||
+        (value && !OnOneLine(value->text)))
         return false;
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(*path).parent_path(), error);

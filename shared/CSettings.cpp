@@ -8,7 +8,9 @@ const char* const kSettingsKey = "SOFTWARE\\Orvanta\\Zelvane v1";
 
 namespace {
 
-std::string SequenceWord(bool primary) { return primary ? "Primary" : "Alternate"; }
+std::string SequenceWord(bool primary) {
+    return primary ? "Primary" : "Alternate";
+}
 
 std::string TestValueName(bool primary, std::int32_t testType, const char* what) {
     return SequenceWord(primary) + "Test" + std::to_string(testType) + what;
@@ -45,15 +47,25 @@ void SetText(const std::string& name, const std::string& value,
     RegSetString(HKEY_LOCAL_MACHINE, kSettingsKey, name, value, defaultValue);
 }
 
-std::string DefaultPassword() { return Md5Hex(""); }
-std::string DefaultLogLocation() { return ProgramFolder() + "/Logs"; }
+std::string DefaultPassword() {
+    return Md5Hex("");
+}
+std::string DefaultLogLocation() {
+    return ProgramFolder() + "/Logs";
+}
 
 } // namespace
 
-CSettings::CSettings() { FileTools::CreateFolder(ProgramFolder()); }
+CSettings::CSettings() {
+    FileTools::CreateFolder(ProgramFolder());
+}
 
-bool CSettings::UseAlternateSequence() const { return GetFlag("UseAlternateSequence"); }
-void CSettings::UseAlternateSequence(bool newVal) { SetFlag("UseAlternateSequence", newVal); }
+bool CSettings::UseAlternateSequence() const {
+    return GetFlag("UseAlternateSequence");
+}
+void CSettings::UseAlternateSequence(bool newVal) {
+    SetFlag("UseAlternateSequence", newVal);
+}
 
 bool CSettings::TestEnabled(bool primary, std::int32_t testType) const {
     return GetFlag(TestValueName(primary, testType, "Enabled"));
@@ -100,8 +112,7 @@ void CSettings::ActionName(bool primary, std::int32_t actionNum, const std::stri
 std::string CSettings::ActionCommandLine(bool primary, std::int32_t actionNum) const {
     return GetText(ActionValueName(primary, actionNum, "CommandLine"));
 }
-void CSettings::ActionCommandLine(bool primary, std::int32_t actionNum,
-                                  const std::string& newVal) {
+void CSettings::ActionCommandLine(bool primary, std::int32_t actionNum, const std::string& newVal) {
     SetText(ActionValueName(primary, actionNum, "CommandLine"), newVal);
 }
 
@@ -119,15 +130,23 @@ void CSettings::AlternateSequenceDelay(std::int32_t newVal) {
     SetNumber("AlternateSequenceDelay", newVal, 30);
 }
 
-bool CSettings::UsePassword() const { return GetFlag("UsePassword"); }
-void CSettings::UsePassword(bool newVal) { SetFlag("UsePassword", newVal); }
+bool CSettings::UsePassword() const {
+    return GetFlag("UsePassword");
+}
+void CSettings::UsePassword(bool newVal) {
+    SetFlag("UsePassword", newVal);
+}
 
-std::string CSettings::Password() const { return GetText("Password", DefaultPassword()); }
+std::string CSettings::Password() const {
+    return GetText("Password", DefaultPassword());
+}
 void CSettings::Password(const std::string& newVal) {
     SetText("Password", newVal, DefaultPassword());
 }
 
-std::string CSettings::LogLocation() const { return GetText("LogLocation", DefaultLogLocation()); }
+std::string CSettings::LogLocation() const {
+    return GetText("LogLocation", DefaultLogLocation());
+}
 void CSettings::LogLocation(const std::string& newVal) {
     SetText("LogLocation", newVal, DefaultLogLocation());
 }

@@ -6,9 +6,13 @@
 
 namespace {
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
-bool SameIgnoringCase(char a, char b) { return Lower(a) == Lower(b); }
+bool SameIgnoringCase(char a, char b) {
+    return Lower(a) == Lower(b);
+}
 
 bool BeginsWith(const std::string& text, const std::string& prefix) {
     return text.size() >= prefix.size() &&
@@ -27,8 +31,8 @@ std::string ReadItemValue(const std::string& source, const std::string& key,
     bool prefix = prefixDelimiter && !delimiter.empty();
     std::string line = prefix ? Prefixed(source, delimiter) : source;
     std::string wanted = (prefix ? Prefixed(key, delimiter) : key) + separator;
-    auto found = std::search(line.begin(), line.end(), wanted.begin(), wanted.end(),
-                             SameIgnoringCase);
+    auto found =
+        std::search(line.begin(), line.end(), wanted.begin(), wanted.end(), SameIgnoringCase);
     if (found == line.end())
         return "";
     int position = static_cast<int>(found - line.begin()) + 1;

@@ -97,8 +97,7 @@ void WriteDebugLog(const std::string& message, std::int32_t level, std::int32_t 
         gIndentation = 0;
     std::string folder = DebugFolder();
     if (!FileTools::CreateFolder(folder)) {
-        platform::ShowMessageBox("The Debug Files folder could not be created in '" + folder +
-                                     "'!",
+        platform::ShowMessageBox("The Debug Files folder could not be created in '" + folder + "'!",
                                  platform::MessageIcon::Exclamation);
         return;
     }

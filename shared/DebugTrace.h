@@ -10,9 +10,9 @@
 // Indentation actions of WriteDebugLog.
 enum IndentAction : std::int32_t {
     IndentNone = 0,
-    IndentAfter = 1,  // indent one level after the line
+    IndentAfter = 1,    // indent one level after the line
     UnindentBefore = 2, // unindent one level before the line
-    ResetBefore = 3,  // back to level 0 before the line
+    ResetBefore = 3,    // back to level 0 before the line
 };
 
 // Writes the line when level passes the filter: debug level -1 writes everything; any other

@@ -10,12 +10,22 @@ using Word = std::uint32_t;
 using State = std::array<Word, 4>;
 
 // The auxiliary functions.
-Word F(Word x, Word y, Word z) { return (x & y) | (~x & z); }
-Word G(Word x, Word y, Word z) { return (x & z) | (y & ~z); }
-Word H(Word x, Word y, Word z) { return x ^ y ^ z; }
-Word I(Word x, Word y, Word z) { return y ^ (x | ~z); }
+Word F(Word x, Word y, Word z) {
+    return (x & y) | (~x & z);
+}
+Word G(Word x, Word y, Word z) {
+    return (x & z) | (y & ~z);
+}
+Word H(Word x, Word y, Word z) {
+    return x ^ y ^ z;
+}
+Word I(Word x, Word y, Word z) {
+    return y ^ (x | ~z);
+}
 
-Word RotateLeft(Word value, int bits) { return (value << bits) | (value >> (32 - bits)); }
+Word RotateLeft(Word value, int bits) {
+    return (value << bits) | (value >> (32 - bits));
+}
 
 // One step: a = b + ((a + f(b, c, d) + x + t) <<< s). Unsigned arithmetic wraps modulo 2^32.
 template <Word (*Function)(Word, Word, Word)>
@@ -56,7 +66,8 @@ void RunBlock(State& state, const Word* x) {
         0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
         0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb,
         0xeb86d391};
-    static constexpr int S[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
+    static constexpr int S[4][4] = {
+        {7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
     Word a = state[0], b = state[1], c = state[2], d = state[3];
     for (int i = 0; i < 64; i += 4) {
         int round = i / 16;

@@ -5,13 +5,13 @@
 #include <string>
 
 enum TestType : std::int32_t {
-    TestPing = 0,        // a network address answers a ping
-    TestFolder = 1,      // a network location (folder or share) exists
-    TestDrive = 2,       // a drive is ready
-    TestWait = 3,        // a number of seconds has passed
-    TestWaveOut = 4,     // a sound output device is present
-    TestWaveIn = 5,      // a sound input device is present
-    TestSqlServer = 6,   // an SQL Server instance accepts a login
+    TestPing = 0,      // a network address answers a ping
+    TestFolder = 1,    // a network location (folder or share) exists
+    TestDrive = 2,     // a drive is ready
+    TestWait = 3,      // a number of seconds has passed
+    TestWaveOut = 4,   // a sound output device is present
+    TestWaveIn = 5,    // a sound input device is present
+    TestSqlServer = 6, // an SQL Server instance accepts a login
 };
 constexpr std::int32_t kTestTypeCount = 7;
 

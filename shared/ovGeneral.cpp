@@ -1,6 +1,16 @@
 #include "shared/ovGeneral.h"
 
+#include "platform/Locations.h"
 #include "platform/PrivateProfile.h"
+#include "platform/Processes.h"
+#include "shared/DebugTrace.h"
+#include "shared/modReg2Ini.h"
+#include "shared/toolkit/DateTools.h"
+#include "shared/toolkit/FileTools.h"
+
+#include <string_view>
+#include <sys/utsname.h>
+#include <unistd.h>
 
 int WriteIniValue(const std::string& section, const std::string& key, const std::string& value,
                   const std::string& file, const std::string& defaultValue) {
@@ -8,4 +18,85 @@ int WriteIniValue(const std::string& section, const std::string& key, const std:
     if (value != defaultValue)
         stored = value;
     return platform::WritePrivateProfileString(section, key, stored, file);
+}
+
+namespace {
+
+const char* const kSignwellKey = "SOFTWARE\\Orvanta\\Utils\\Signwell v2";
+const char* const kUpdateDateValue = "UpdateInformationFileDateUTC";
+const char* const kOpener = "/usr/bin/xdg-open";
+
+bool IsExecutableFile(const std::string& file) {
+    return FileTools::FileExists(file) && access(file.c_str(), X_OK) == 0;
+}
+
+std::string SignwellFolder() {
+    std::string folder = RegGetString(HKEY_LOCAL_MACHINE, kSignwellKey, "AppLocation", "");
+    WriteDebugLog("Read Override from Registry? :" + folder, 10, IndentNone);
+    if (folder.empty()) {
+        folder = FileTools::GetSpecialFolder(FileTools::CommonProgramFiles) +
+                 "/Veltrane Shared/Signwell";
+        WriteDebugLog("No Reg Override so Checking folder location", 10, IndentNone);
+    }
+    return folder;
+}
+
+} // namespace
+
+bool IsProcessRunning(pid_t processId) {
+    return platform::ProcessExists(processId);
+}
+
+void ShellExecuteAndWait(const std::string& file, bool wait) {
+    pid_t pid = IsExecutableFile(file) ? platform::StartProcess(file, {})
+                                       : platform::StartProcess(kOpener, {file});
+    if (wait && pid != 0)
+        platform::WaitForChild(pid);
+}
+
+void LaunchSignwell2() {
+    WriteDebugLog("Start ovGeneral:LaunchSignwell2", 10, IndentAfter);
+    std::string program = platform::JoinPath(SignwellFolder(), "Signwell2");
+    WriteDebugLog("Looking for " + program, 10, IndentNone);
+    if (!FileTools::FileExists(program)) {
+        WriteDebugLog("Exit ovGeneral:LaunchSignwell2 - Couldn't find Signwell.exe", 10,
+                      UnindentBefore);
+        return;
+    }
+    WriteDebugLog("Calling ShellExecuteOpen", 10, IndentNone);
+    ShellExecuteAndWait(program, true);
+    WriteDebugLog("Finish ovGeneral:LaunchSignwell2", 10, UnindentBefore);
+}
+
+bool IsRunningOnWow64() {
+    utsname system{};
+    return sizeof(void*) == 4 && uname(&system) == 0 &&
+           std::string_view(system.machine) == "x86_64";
+}
+
+void CopyStringToByteArray(std::vector<unsigned char>& bytes, const std::string& text) {
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+}
+
+std::string FormatIsoDateTime(const DayTimeRecord& stamp) {
+    return DateTools::FormatDay(stamp.Day) + "T" + DateTools::FormatSeconds(stamp.Seconds);
+}
+
+bool IsUpdateInformationNewer(const std::string& file, const std::string& subKey) {
+    if (!FileTools::FileExists(file))
+        return false;
+    std::string recorded = RegGetString(HKEY_CURRENT_USER, subKey, kUpdateDateValue, "");
+    if (recorded.empty())
+        return true;
+    auto stamp = DateTools::ParseIsoStamp(recorded);
+    std::time_t recordedTime = stamp ? DateTools::UtcStampToTime(*stamp) : 0;
+    return FileTools::GetFileWriteTime(file) > recordedTime;
+}
+
+void StoreUpdateInformationFileDate(const std::string& file, const std::string& subKey) {
+    if (!FileTools::FileExists(file))
+        return;
+    auto stamp = DateTools::TimeToStamp(FileTools::GetFileWriteTime(file), true);
+    RegSetString(HKEY_CURRENT_USER, subKey, kUpdateDateValue, FormatIsoDateTime(stamp), "");
 }

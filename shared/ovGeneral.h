@@ -17,19 +17,10 @@ int WriteIniValue(const std::string& section, const std::string& key, const std:
 // True when a process with that id exists (and has not ended) and may be inspected by us.
 bool IsProcessRunning(pid_t processId);
 
-// Window show commands, as the shell numbers them. Linux cannot start a program minimised or
-// hidden on every desktop, so they are passed on only where the program is ours to show.
-enum ShowCommand : std::int32_t {
-    SW_HIDE = 0,
-    SW_SHOWNORMAL = 1,
-    SW_SHOWMAXIMIZED = 3,
-    SW_SHOWMINNOACTIVE = 7,
-    SW_SHOWDEFAULT = 10
-};
-
 // Opens the file with its program (an executable file is started itself); with wait set,
 // returns only after the started process has ended, while the program's event loop goes on.
-void ShellExecuteAndWait(const std::string& file, std::int32_t showCommand, bool wait);
+// Linux has no portable way to ask a program for a window state, so none is passed.
+void ShellExecuteAndWait(const std::string& file, bool wait);
 
 // Finds the automatic-logon utility (the "AppLocation" setting of Orvanta\Utils\Signwell v2,
 // else "Veltrane Shared/Signwell" under the common program files folder), starts it and waits

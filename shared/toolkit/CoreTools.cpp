@@ -18,14 +18,16 @@ std::string& DebugPathValue() {
     return path;
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 size_t FindFrom(const std::string& text, const std::string& what, size_t from, bool ignoreCase) {
     if (!ignoreCase)
         return text.find(what, from);
-    auto found = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
-                             what.begin(), what.end(),
-                             [](char a, char b) { return Lower(a) == Lower(b); });
+    auto found =
+        std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), what.begin(),
+                    what.end(), [](char a, char b) { return Lower(a) == Lower(b); });
     return found == text.end() ? std::string::npos : static_cast<size_t>(found - text.begin());
 }
 
@@ -73,10 +75,18 @@ std::string QuotedIfNeeded(const std::string& value) {
 
 } // namespace
 
-std::int32_t DebugLevel() { return gDebugLevel; }
-void SetDebugLevel(std::int32_t level) { gDebugLevel = level; }
-const std::string& DebugPath() { return DebugPathValue(); }
-void SetDebugPath(const std::string& path) { DebugPathValue() = path; }
+std::int32_t DebugLevel() {
+    return gDebugLevel;
+}
+void SetDebugLevel(std::int32_t level) {
+    gDebugLevel = level;
+}
+const std::string& DebugPath() {
+    return DebugPathValue();
+}
+void SetDebugPath(const std::string& path) {
+    DebugPathValue() = path;
+}
 
 std::string PadText(const std::string& text, int width, char padCharacter) {
     size_t wanted = width > 0 ? static_cast<size_t>(width) : 0;
@@ -102,17 +112,16 @@ std::string ExtractToken(const std::string& text, int start, const std::string& 
     if (start < 1 || static_cast<size_t>(start) > text.size())
         return "";
     size_t from = static_cast<size_t>(start) - 1;
-    size_t found = delimiter.empty() ? std::string::npos
-                                     : FindFrom(text, delimiter, from, ignoreCase);
+    size_t found =
+        delimiter.empty() ? std::string::npos : FindFrom(text, delimiter, from, ignoreCase);
     std::string token = text.substr(from, found == std::string::npos ? found : found - from);
     if (found != std::string::npos)
         delimiterPos = static_cast<int>(found) + 1;
     return trim ? Trimmed(token) : token;
 }
 
-std::string AddArgument(const std::string& line, const std::string& name,
-                        const std::string& value, const std::string& separator, bool encode,
-                        const std::string& delimiter) {
+std::string AddArgument(const std::string& line, const std::string& name, const std::string& value,
+                        const std::string& separator, bool encode, const std::string& delimiter) {
     std::string item = name + separator + (encode ? PercentEncoded(value) : QuotedIfNeeded(value));
     return line.empty() ? item : line + delimiter + item;
 }
@@ -153,6 +162,8 @@ std::int32_t Clamp(std::int32_t value, std::int32_t low, std::int32_t high) {
     return std::clamp(value, low, high);
 }
 
-std::int64_t MaxOf(std::int64_t a, std::int64_t b) { return std::max(a, b); }
+std::int64_t MaxOf(std::int64_t a, std::int64_t b) {
+    return std::max(a, b);
+}
 
 } // namespace CoreTools

@@ -37,6 +37,11 @@ std::int64_t GetFileSize(const std::string& path) {
     return FileExists(path) && stat(path.c_str(), &info) == 0 ? info.st_size : 0;
 }
 
+std::time_t GetFileWriteTime(const std::string& path) {
+    struct stat info {};
+    return FileExists(path) && stat(path.c_str(), &info) == 0 ? info.st_mtime : 0;
+}
+
 bool CreateFolder(const std::string& path) {
     std::error_code error;
     if (!path.empty())

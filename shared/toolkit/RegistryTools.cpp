@@ -22,8 +22,7 @@ std::string ReadRegString(std::uint32_t root, const std::string& subKey, const s
     auto value = platform::ReadRegistryValue(root, subKey, name);
     if (!value)
         return defaultValue;
-    return value->isNumber ? std::to_string(static_cast<std::int32_t>(value->number))
-                           : value->text;
+    return value->isNumber ? std::to_string(static_cast<std::int32_t>(value->number)) : value->text;
 }
 
 bool WriteRegLong(std::uint32_t root, const std::string& subKey, const std::string& name,
