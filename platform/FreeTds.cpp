@@ -28,6 +28,7 @@ struct DbLib {
     decltype(&::dbsetlogintime) setLoginTime = nullptr;
     decltype(&::dblogin) login = nullptr;
     decltype(&::dbsetlname) setLoginName = nullptr;
+    decltype(&::dbsetlversion) setLoginVersion = nullptr;
     decltype(&::dbloginfree) loginFree = nullptr;
     decltype(&::tdsdbopen) open = nullptr;
     decltype(&::dbclose) close = nullptr;
@@ -63,6 +64,7 @@ bool BindAll(void* library, DbLib& lib) {
            Bind(library, "dbmsghandle", lib.msgHandle) &&
            Bind(library, "dbsetlogintime", lib.setLoginTime) &&
            Bind(library, "dblogin", lib.login) && Bind(library, "dbsetlname", lib.setLoginName) &&
+           Bind(library, "dbsetlversion", lib.setLoginVersion) &&
            Bind(library, "dbloginfree", lib.loginFree) && Bind(library, "tdsdbopen", lib.open) &&
            Bind(library, "dbclose", lib.close);
 }
@@ -100,6 +102,10 @@ bool LoginOnce(const DbLib& lib, const SqlLogin& login, std::string& error) {
         error = "The SQL Server client cannot prepare a login";
         return false;
     }
+    // SQL Server answers a 7.4 login with the version it speaks. Left to guess, the client
+    // would fall back to the Sybase protocol after a time-out and then never let go of a server
+    // that accepted the connection but does not answer.
+    lib.setLoginVersion(record, DBVERSION_74);
     lib.setLoginName(record, login.user.c_str(), DBSETUSER);
     lib.setLoginName(record, login.password.c_str(), DBSETPWD);
     lib.setLoginName(record, login.application.c_str(), DBSETAPP);

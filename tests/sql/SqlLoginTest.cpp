@@ -4,6 +4,7 @@
 #include "platform/MessageBox.h"
 
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -114,6 +115,11 @@ TEST_F(SqlLogin, AServerThatNeverAnswersTimesOut) {
         Connection(LocalServer(silent.Port()), "zelvane", "pw").TestConnection("", 2, true));
     EXPECT_GE(SecondsSince(start), 1.5);
     EXPECT_LT(SecondsSince(start), 10.0);
+    // The abandoned attempt lets go of its one connection and tries no other protocol after it.
+    EXPECT_TRUE(silent.WaitUntilAllClosed(30));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_EQ(silent.Connections(), 1u);
+    EXPECT_TRUE(silent.WaitUntilAllClosed(0));
 }
 
 TEST_F(SqlLogin, AnInstanceWithoutABrowserTimesOutOnTime) {

@@ -237,6 +237,17 @@ bool TdsTestServer::WaitForLogins(size_t count, int timeoutSeconds) const {
                              [&] { return logins_.size() >= count; });
 }
 
+size_t TdsTestServer::Connections() const {
+    std::lock_guard lock(mutex_);
+    return accepted_;
+}
+
+bool TdsTestServer::WaitUntilAllClosed(int timeoutSeconds) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(timeoutSeconds),
+                             [&] { return closed_ == accepted_; });
+}
+
 void TdsTestServer::Record(const Login& login) {
     std::lock_guard lock(mutex_);
     logins_.push_back(login);
@@ -249,8 +260,13 @@ void TdsTestServer::AcceptLoop() {
         if (poll(&ready, 1, 100) <= 0)
             continue;
         int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection >= 0)
-            connections_.emplace_back(&TdsTestServer::Serve, this, connection);
+        if (connection < 0)
+            continue;
+        {
+            std::lock_guard lock(mutex_);
+            ++accepted_;
+        }
+        connections_.emplace_back(&TdsTestServer::Serve, this, connection);
     }
 }
 
@@ -261,6 +277,9 @@ void TdsTestServer::Serve(int connection) {
            (silent_ || Answer(connection, type, message))) {
     }
     close(connection);
+    std::lock_guard lock(mutex_);
+    ++closed_;
+    changed_.notify_all();
 }
 
 bool TdsTestServer::Answer(int connection, unsigned char type, const Bytes& message) {

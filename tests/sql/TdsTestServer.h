@@ -32,6 +32,10 @@ public:
     std::vector<Login> Logins() const;
     // Waits up to timeoutSeconds until at least count logins have arrived.
     bool WaitForLogins(size_t count, int timeoutSeconds) const;
+    // Connections accepted so far, and whether every one has been closed by the client
+    // within timeoutSeconds.
+    size_t Connections() const;
+    bool WaitUntilAllClosed(int timeoutSeconds) const;
 
 private:
     void AcceptLoop();
@@ -51,6 +55,8 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::vector<Login> logins_;
+    size_t accepted_ = 0;
+    size_t closed_ = 0;
 };
 
 // A stand-in for the SQL Server Browser on UDP 127.0.0.1:1434 that names the TCP port of one
