@@ -50,17 +50,23 @@ TEST_F(SqlSettings, EachSequenceRoundTripsThroughItsOwnSection) {
 
 TEST_F(SqlSettings, PasswordIsInNoFileButTheOwnerOnlyCredentials) {
     const std::string password = "Zq7-unique; \"pw\"=x";
+    const std::string encoded = "5a71372d756e69717565"; // its first ten bytes in hexadecimal
+    Store(true, Connection("db1", "zelvane", "first"));
     Store(true, Connection("db1", "zelvane", password));
     Store(false, Connection("db2", "backup", password));
 
     auto files = FilesUnderRoot();
     ASSERT_TRUE(files.count(SettingsFile()));
     ASSERT_TRUE(files.count(CredentialsFile()));
-    for (const auto& [path, content] : files)
+    for (const auto& [path, content] : files) {
         EXPECT_EQ(content.find(password), std::string::npos) << path;
-    struct stat info {};
-    ASSERT_EQ(stat(CredentialsFile().c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0600u);
+        struct stat info {};
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        if (content.find(encoded) != std::string::npos || path == CredentialsFile()) {
+            EXPECT_EQ(info.st_mode & 07777, 0600u) << path;
+        }
+    }
+    EXPECT_EQ(files[SettingsFile()].find(encoded), std::string::npos);
 }
 
 TEST_F(SqlSettings, AnyPasswordSurvivesTheCredentialsFile) {
