@@ -220,8 +220,9 @@ TdsTestServer::~TdsTestServer() {
     stopping_ = true;
     if (acceptor_.joinable())
         acceptor_.join();
-    for (auto& connection : connections_)
-        connection.join();
+    // Connection threads see stopping_ within 100 ms and count themselves closed.
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return closed_ == accepted_; });
     if (listener_ >= 0)
         close(listener_);
 }
@@ -266,7 +267,7 @@ void TdsTestServer::AcceptLoop() {
             std::lock_guard lock(mutex_);
             ++accepted_;
         }
-        connections_.emplace_back(&TdsTestServer::Serve, this, connection);
+        std::thread(&TdsTestServer::Serve, this, connection).detach();
     }
 }
 

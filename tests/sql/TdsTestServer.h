@@ -51,7 +51,6 @@ private:
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     std::thread acceptor_;
-    std::vector<std::thread> connections_;
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::vector<Login> logins_;
