@@ -14,7 +14,6 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <optional>
 
@@ -42,9 +41,11 @@ double NumberOf(const std::string& text) {
     if (at < end && (*at == '+' || *at == '-'))
         sign = *at++ == '-' ? -1 : 1;
     bool startsWithDigit = at < end && (IsDigit(*at) || (*at == '.' && IsDigit(at[1])));
-    double value = 0;
-    if (!startsWithDigit || std::from_chars(at, end, value).ec != std::errc())
+    if (!startsWithDigit)
         return 0;
+    double value = 0;
+    if (std::from_chars(at, end, value).ec == std::errc::result_out_of_range)
+        value = std::numeric_limits<double>::infinity(); // too large for any use: overflow
     return sign * value;
 }
 
@@ -100,7 +101,7 @@ std::string ReplyMessage(std::int32_t testType, bool isPrimary) {
 bool frmMain::Form_Load(const std::string& commandLine) {
     if (!ReadCommandLine(commandLine))
         return false;
-    clock_.Sleep(kPauseMilliseconds);
+    mClock.Sleep(kPauseMilliseconds);
     RunTest();
     return SendReply();
 }
@@ -119,22 +120,22 @@ bool frmMain::ReadCommandLine(const std::string& commandLine) {
                                    : "Invalid Test Type: " + type);
         return false;
     }
-    ReplyPort = *replyPort;
-    TestType = *testType;
-    IsPrimary = NumberOf(Item(commandLine, "Primary")) == 1;
-    Data = Item(commandLine, "Data");
+    mReplyPort = *replyPort;
+    mTestType = *testType;
+    mIsPrimary = NumberOf(Item(commandLine, "Primary")) == 1;
+    mData = Item(commandLine, "Data");
     return true;
 }
 
 void frmMain::RunTest() {
-    switch (TestType) {
+    switch (mTestType) {
     case TestPing:
         return RepeatUntil(&frmMain::PingOnce, kPauseMilliseconds, " Ping: ");
     case TestFolder:
     case TestDrive:
         return RepeatUntil(&frmMain::FolderOnce, kPauseMilliseconds, " Folder Check: ");
     case TestWait:
-        WaitTarget = std::floor(clock_.Now() + NumberOf(Data));
+        mWaitTarget = std::floor(mClock.Now() + NumberOf(mData));
         return RepeatUntil(&frmMain::WaitOnce, kPauseMilliseconds);
     case TestWaveOut:
         return RepeatUntil(&frmMain::WaveOutOnce, kPauseMilliseconds);
@@ -152,47 +153,47 @@ void frmMain::RepeatUntil(bool (frmMain::*attempt)(), int pauseMilliseconds,
     while (!(this->*attempt)()) {
         if (failureWord)
             LogFailure(failureWord);
-        clock_.Sleep(pauseMilliseconds);
+        mClock.Sleep(pauseMilliseconds);
     }
 }
 
 bool frmMain::PingOnce() {
-    return PingAddress(Data, pingReply_, true) == 0;
+    return PingAddress(mData, mPingReply, true) == 0;
 }
 
 bool frmMain::FolderOnce() {
-    return FileTools::FolderExists(Data);
+    return FileTools::FolderExists(mData);
 }
 
 bool frmMain::WaitOnce() {
-    return std::floor(clock_.Now()) > WaitTarget;
+    return std::floor(mClock.Now()) > mWaitTarget;
 }
 
 bool frmMain::WaveOutOnce() {
-    return DeviceFound(Data, waveOutGetNumDevs(), WaveOutDeviceName);
+    return DeviceFound(mData, waveOutGetNumDevs(), WaveOutDeviceName);
 }
 
 bool frmMain::WaveInOnce() {
-    return DeviceFound(Data, waveInGetNumDevs(), WaveInDeviceName);
+    return DeviceFound(mData, waveInGetNumDevs(), WaveInDeviceName);
 }
 
 bool frmMain::SqlServerOnce() {
-    return TestSQLServer(IsPrimary);
+    return TestSQLServer(mIsPrimary);
 }
 
 // The 1st, 61st, 121st ... failure is logged.
 void frmMain::LogFailure(const char* failureWord) {
-    if (Attempt % kFailuresPerLogLine == 0)
-        WriteToLogFile(std::string("Test Failure (") + (IsPrimary ? "Primary" : "Alternate") +
-                       failureWord + Data + " is not available");
-    ++Attempt;
+    if (mAttempt % kFailuresPerLogLine == 0)
+        WriteToLogFile(std::string("Test Failure (") + (mIsPrimary ? "Primary" : "Alternate") +
+                       failureWord + mData + " is not available");
+    ++mAttempt;
 }
 
 // Any failure ends the runner without a reply: a runner never reports a failure.
 bool frmMain::SendReply() {
     sckReply.Close();
-    if (!sckReply.Connect("127.0.0.1", ReplyPort) || !sckReply.WaitUntilConnected(kReplyBound) ||
-        !sckReply.SendData(ReplyMessage(TestType, IsPrimary), kReplyBound))
+    if (!sckReply.Connect("127.0.0.1", mReplyPort) || !sckReply.WaitUntilConnected(kReplyBound) ||
+        !sckReply.SendData(ReplyMessage(mTestType, mIsPrimary), kReplyBound))
         return false;
     sckReply.Close();
     return true;

@@ -22,7 +22,7 @@ std::string ReplyMessage(std::int32_t testType, bool isPrimary);
 
 class frmMain {
 public:
-    explicit frmMain(RunnerClock& clock) : clock_(clock) {}
+    explicit frmMain(RunnerClock& clock) : mClock(clock) {}
 
     // The whole run on the command line's text; true when the reply was sent.
     bool Form_Load(const std::string& commandLine);
@@ -41,13 +41,13 @@ private:
     void LogFailure(const char* failureWord);
     bool SendReply();
 
-    RunnerClock& clock_;
-    std::int32_t ReplyPort = 0;
-    std::int32_t TestType = 0;
-    bool IsPrimary = false;
-    std::string Data;
-    std::int32_t Attempt = 0;
-    double WaitTarget = 0;
-    ICMP_ECHO_REPLY pingReply_;
+    RunnerClock& mClock;
+    std::int32_t mReplyPort = 0;
+    std::int32_t mTestType = 0;
+    bool mIsPrimary = false;
+    std::string mData;
+    std::int32_t mAttempt = 0;
+    double mWaitTarget = 0;
+    ICMP_ECHO_REPLY mPingReply;
     platform::TcpSocket sckReply;
 };
