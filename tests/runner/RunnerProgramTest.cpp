@@ -99,6 +99,7 @@ TEST_F(RunnerProgram, EndsWithAMessageWithoutAUsableReplyPort) {
           Case{"ReplyPort=0 TestType=7", "No TCP Reply Port Specified!"},
           Case{"ReplyPort=port TestType=7", "No TCP Reply Port Specified!"},
           Case{"ReplyPort=4294967296 TestType=7", "Invalid TCP Reply Port: 4294967296"},
+          Case{"ReplyPort=1e999 TestType=7", "Invalid TCP Reply Port: 1e999"},
           Case{"ReplyPort=" + std::to_string(listener_.Port()) + " TestType=99999999999",
                "Invalid Test Type: 99999999999"}}) {
         RunnerProcess runner = StartRunner(c.commandLine);
