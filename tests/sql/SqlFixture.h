@@ -2,10 +2,10 @@
 // back every file the system wrote.
 #pragma once
 
-#include "RootFixture.h"
 #include "shared/CSettings.h"
 #include "shared/modReg2Ini.h"
 #include "shared/toolkit/SqlConnectionInfo.h"
+#include "tests/shared/RootFixture.h"
 
 #include <filesystem>
 #include <map>

@@ -295,11 +295,15 @@ bool TdsTestServer::Answer(int connection, unsigned char type, const Bytes& mess
     if (type != kLogin7 || message.size() < 94)
         return false;
     std::uint32_t version = Le32(message, 4);
-    Login login{LoginString(message, 40), LoginString(message, 44, true), LoginString(message, 68),
-                LoginString(message, 48)};
+    Login login;
+    login.user = LoginString(message, 40);
+    login.password = LoginString(message, 44, true);
+    login.database = LoginString(message, 68);
+    login.application = LoginString(message, 48);
     bool databaseOk = database_.empty() || login.database.empty() ||
                       strcasecmp(login.database.c_str(), database_.c_str()) == 0;
     login.accepted = login.user == user_ && login.password == password_ && databaseOk;
+    login.time = std::chrono::steady_clock::now();
     Record(login);
     if (login.accepted)
         return SendMessage(connection, LoginAck(version));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -28,6 +29,7 @@ public:
         std::string database;
         std::string application;
         bool accepted = false;
+        std::chrono::steady_clock::time_point time;
     };
     std::vector<Login> Logins() const;
     // Waits up to timeoutSeconds until at least count logins have arrived.
