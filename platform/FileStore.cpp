@@ -82,15 +82,23 @@ bool WriteWholeFile(const std::string& path, const std::string& text, mode_t mod
            ftruncate(fd.get(), static_cast<off_t>(text.size())) == 0;
 }
 
-// Writes the swap file and exchanges it with the file; the swap file then holds the old text
-// and is written over by the next change. Where the file system cannot exchange, the swap file
-// is renamed over the file instead.
+// Emptied after every change, the swap file never keeps an old text (which may hold a secret).
+void EmptyFile(const std::string& path) {
+    FileDescriptor fd(open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (fd.valid())
+        (void)ftruncate(fd.get(), 0);
+}
+
+// Writes the swap file and exchanges it with the file. Where the file system cannot exchange,
+// the swap file is renamed over the file instead.
 bool ReplaceFile(const std::string& path, const std::string& text) {
     std::string swap = SwapPathOf(path);
     if (!WriteWholeFile(swap, text, ModeOf(path)))
         return false;
-    if (renameat2(AT_FDCWD, swap.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0)
+    if (renameat2(AT_FDCWD, swap.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+        EmptyFile(swap);
         return true;
+    }
     return (errno == ENOENT || errno == EINVAL || errno == ENOSYS) &&
            rename(swap.c_str(), path.c_str()) == 0;
 }

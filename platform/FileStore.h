@@ -2,9 +2,9 @@
 //
 // Every reader and writer of such a file locks the file's folder (advisory flock): readers
 // shared, writers exclusive. A writer writes the new text into a hidden companion file
-// (".<name>.swap") and atomically exchanges it with the file, so readers see either the old or
-// the new file, never a half-written one, a writer that dies midway leaves the file whole, and
-// concurrent writers never undo each other's changes.
+// (".<name>.swap"), atomically exchanges it with the file and empties it, so readers see
+// either the old or the new file, never a half-written one, a writer that dies midway leaves the
+// file whole, no old text lingers, and concurrent writers never undo each other's changes.
 #pragma once
 
 #include <functional>

@@ -2,6 +2,7 @@
 #include "runner/frmMain.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -23,11 +24,21 @@ std::string CommandLineText(int argc, char** argv) {
     return line;
 }
 
+// A page opened for the user (the SQL Server client's download page) is not waited for: let the
+// system reap it rather than leave it a zombie for the runner's life.
+void ReapOpenedPrograms() {
+    std::signal(SIGCHLD, SIG_IGN);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     AllowTermination();
+    ReapOpenedPrograms();
     RunnerClock clock;
     frmMain form(clock);
-    return form.Form_Load(CommandLineText(argc, argv)) ? 0 : 1;
+    bool replied = form.Form_Load(CommandLineText(argc, argv));
+    // End at once: an SQL Server login abandoned at its time-out may still be running on its
+    // own thread, and nothing is left to write.
+    std::_Exit(replied ? 0 : 1);
 }

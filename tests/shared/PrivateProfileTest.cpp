@@ -85,6 +85,15 @@ TEST_F(PrivateProfile, WritesChangeOnlyTheirOwnLine) {
     EXPECT_EQ(Get("T", "A"), "2");
 }
 
+TEST_F(PrivateProfile, NoOldTextLingersBesideTheFile) {
+    ASSERT_NE(WritePrivateProfileString("S", "Secret", "first", File()), 0);
+    ASSERT_NE(WritePrivateProfileString("S", "Secret", "second", File()), 0);
+    ASSERT_NE(WritePrivateProfileString("S", "Other", "x", File()), 0);
+    for (const auto& entry : std::filesystem::directory_iterator(root_))
+        EXPECT_EQ(Read(entry.path()).find("first"), std::string::npos) << entry.path();
+    EXPECT_EQ(Get("S", "Secret"), "second");
+}
+
 TEST_F(PrivateProfile, RemovingAKeyRemovesItsDuplicatesToo) {
     Write(File(), "[S]\nA=1\nA=2\nB=3\n");
     ASSERT_NE(WritePrivateProfileString("S", "A", std::nullopt, File()), 0);
