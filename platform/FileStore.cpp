@@ -1,6 +1,7 @@
 #include "platform/FileStore.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -45,21 +46,53 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
-mode_t ModeFor(const std::string& path) {
+class FolderLock {
+public:
+    FolderLock(const std::string& path, int operation)
+        : folder_(open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        locked_ = folder_.valid() && Lock(operation);
+    }
+    bool locked() const { return locked_; }
+
+private:
+    bool Lock(int operation) {
+        while (flock(folder_.get(), operation) != 0)
+            if (errno != EINTR)
+                return false;
+        return true;
+    }
+    FileDescriptor folder_;
+    bool locked_ = false;
+};
+
+mode_t ModeOf(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : mode_t{0644};
 }
 
+std::string SwapPathOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    size_t name = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(0, name) + "." + path.substr(name) + ".swap";
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& text, mode_t mode) {
+    FileDescriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, mode));
+    return fd.valid() && fchmod(fd.get(), mode) == 0 && WriteAll(fd.get(), text) &&
+           ftruncate(fd.get(), static_cast<off_t>(text.size())) == 0;
+}
+
+// Writes the swap file and exchanges it with the file; the swap file then holds the old text
+// and is written over by the next change. Where the file system cannot exchange, the swap file
+// is renamed over the file instead.
 bool ReplaceFile(const std::string& path, const std::string& text) {
-    std::string temp = path + ".XXXXXX";
-    FileDescriptor fd(mkstemp(temp.data()));
-    if (!fd.valid())
+    std::string swap = SwapPathOf(path);
+    if (!WriteWholeFile(swap, text, ModeOf(path)))
         return false;
-    bool ok = WriteAll(fd.get(), text) && fchmod(fd.get(), ModeFor(path)) == 0 &&
-              rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok)
-        unlink(temp.c_str());
-    return ok;
+    if (renameat2(AT_FDCWD, swap.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0)
+        return true;
+    return (errno == ENOENT || errno == EINVAL || errno == ENOSYS) &&
+           rename(swap.c_str(), path.c_str()) == 0;
 }
 
 } // namespace
@@ -72,11 +105,12 @@ ReadResult ReadWholeFile(const std::string& path, std::string& content) {
     struct stat info {};
     if (fstat(fd.get(), &info) != 0 || S_ISDIR(info.st_mode))
         return ReadResult::Failed;
-    content.resize(static_cast<size_t>(info.st_size));
+    // One spare byte, so that the read that finds the end needs no larger buffer.
+    content.resize(static_cast<size_t>(info.st_size) + 1);
     size_t done = 0;
     for (;;) {
         if (done == content.size())
-            content.resize(done + 4096);
+            content.resize(2 * done);
         ssize_t n = read(fd.get(), content.data() + done, content.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
@@ -92,15 +126,19 @@ ReadResult ReadWholeFile(const std::string& path, std::string& content) {
     return ReadResult::Ok;
 }
 
+ReadResult ReadSharedFile(const std::string& path, std::string& content) {
+    FolderLock lock(path, LOCK_SH);
+    if (!lock.locked()) {
+        content.clear();
+        return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
+    }
+    return ReadWholeFile(path, content);
+}
+
 bool UpdateFile(const std::string& path, const std::function<bool(std::string&)>& edit) {
-    FileDescriptor folder(open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.valid())
-        return false;
-    while (flock(folder.get(), LOCK_EX) != 0)
-        if (errno != EINTR)
-            return false;
+    FolderLock lock(path, LOCK_EX);
     std::string content;
-    if (ReadWholeFile(path, content) == ReadResult::Failed)
+    if (!lock.locked() || ReadWholeFile(path, content) == ReadResult::Failed)
         return false;
     return !edit(content) || ReplaceFile(path, content);
 }

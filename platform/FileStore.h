@@ -1,4 +1,10 @@
 // Whole-file reads and safe replacement of small text files shared by several processes.
+//
+// Every reader and writer of such a file locks the file's folder (advisory flock): readers
+// shared, writers exclusive. A writer writes the new text into a hidden companion file
+// (".<name>.swap") and atomically exchanges it with the file, so readers see either the old or
+// the new file, never a half-written one, a writer that dies midway leaves the file whole, and
+// concurrent writers never undo each other's changes.
 #pragma once
 
 #include <functional>
@@ -8,16 +14,16 @@ namespace platform {
 
 enum class ReadResult { Ok, Missing, Failed };
 
-// Reads the whole file into content (left empty unless the result is Ok).
+// Reads the whole file into content (left empty unless the result is Ok), without locking.
 ReadResult ReadWholeFile(const std::string& path, std::string& content);
 
-// Changes a file: under an exclusive advisory lock of the file's folder (which every writer
-// through this function takes), reads the file, lets edit change the text and atomically
-// replaces the file with the result, so readers see either the old or the new file, never a
-// half-written one, and concurrent writers never undo each other's changes. A missing file
-// starts empty; a file that exists but cannot be read is left alone. edit returns whether it
-// changed the text; an unchanged text is not written. The result is true when the file holds
-// the edited text afterwards.
+// Reads the whole file under a shared lock of its folder.
+ReadResult ReadSharedFile(const std::string& path, std::string& content);
+
+// Changes a file under an exclusive lock of its folder: reads it, lets edit change the text and
+// replaces the file with the result. A missing file starts empty; a file that exists but cannot
+// be read is left alone. edit returns whether it changed the text; an unchanged text is not
+// written. The result is true when the file holds the edited text afterwards.
 bool UpdateFile(const std::string& path, const std::function<bool(std::string&)>& edit);
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/FileStore.h"
 
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -24,14 +25,20 @@ std::string LowerText(std::string_view text) {
 
 // Splits at CR LF, LF or a lone CR; calls line(text, end) for each line.
 template <typename F> void ForEachLine(std::string_view text, F line) {
+    const char* data = text.data();
     size_t start = 0;
     while (start < text.size()) {
-        size_t stop = text.find_first_of("\r\n", start);
-        if (stop == std::string_view::npos) {
-            line(text.substr(start), std::string_view());
-            return;
+        size_t size = text.size() - start;
+        const void* newline = std::memchr(data + start, '\n', size);
+        size_t stop =
+            newline ? static_cast<size_t>(static_cast<const char*>(newline) - data) : text.size();
+        const void* cr = std::memchr(data + start, '\r', stop - start);
+        size_t endLength = newline ? 1 : 0;
+        if (cr) {
+            size_t at = static_cast<size_t>(static_cast<const char*>(cr) - data);
+            endLength = at + 1 == stop && newline ? 2 : 1;
+            stop = at;
         }
-        size_t endLength = text.compare(stop, 2, kLineEnd) == 0 ? 2 : 1;
         line(text.substr(start, stop - start), text.substr(stop, endLength));
         start = stop + endLength;
     }
@@ -81,16 +88,23 @@ bool SameName(std::string_view a, std::string_view b) {
 }
 
 std::string_view TrimBlanks(std::string_view text) {
-    size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
 }
 
-ProfileText::ProfileText(std::string_view text, const ProfileDialect& dialect) : dialect_(dialect) {
-    ForEachLine(text, [this](std::string_view line, std::string_view end) {
-        lines_.push_back({std::string(line), std::string(end)});
+ProfileText::ProfileText(std::string_view text, const ProfileDialect& dialect)
+    : source_(text), dialect_(dialect) {
+    ForEachLine(source_, [this](std::string_view line, std::string_view end) {
+        lines_.push_back({line, end});
     });
+}
+
+std::string_view ProfileText::Keep(std::string text) {
+    return added_.emplace_back(std::move(text));
 }
 
 std::optional<ProfileText::Range> ProfileText::FindSection(std::string_view section) const {
@@ -129,21 +143,21 @@ std::optional<std::string_view> ProfileText::Find(std::string_view section,
     return value;
 }
 
-void ProfileText::Append(std::string text) {
+void ProfileText::Append(std::string_view text) {
     if (!lines_.empty() && lines_.back().end.empty())
         lines_.back().end = kLineEnd;
-    lines_.push_back({std::move(text), kLineEnd});
+    lines_.push_back({text, kLineEnd});
 }
 
 void ProfileText::Set(std::string_view section, std::string_view name, const std::string& line) {
     auto range = FindSection(section);
     if (!range) {
-        Append("[" + std::string(section) + "]");
-        Append(line);
+        Append(Keep("[" + std::string(section) + "]"));
+        Append(Keep(line));
         return;
     }
     if (auto entry = FindEntry(*range, name)) {
-        lines_[*entry].text = line;
+        lines_[*entry].text = Keep(line);
         return;
     }
     size_t at = range->end;
@@ -151,7 +165,7 @@ void ProfileText::Set(std::string_view section, std::string_view name, const std
         --at;
     if (lines_[at - 1].end.empty())
         lines_[at - 1].end = kLineEnd;
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line{line, kLineEnd});
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line{Keep(line), kLineEnd});
 }
 
 bool ProfileText::Remove(std::string_view section, std::string_view name) {
@@ -168,9 +182,15 @@ bool ProfileText::Remove(std::string_view section, std::string_view name) {
 }
 
 std::string ProfileText::Text() const {
-    std::string text;
+    size_t size = 0;
     for (const auto& line : lines_)
-        text += line.text + line.end;
+        size += line.text.size() + line.end.size();
+    std::string text;
+    text.reserve(size);
+    for (const auto& line : lines_) {
+        text += line.text;
+        text += line.end;
+    }
     return text;
 }
 
@@ -185,7 +205,7 @@ std::optional<std::string> ReadProfileValue(const std::string& path, const Profi
     static std::unordered_map<std::string, Parsed> cache;
 
     std::string content;
-    if (ReadWholeFile(path, content) != ReadResult::Ok)
+    if (ReadSharedFile(path, content) != ReadResult::Ok)
         return std::nullopt;
     std::lock_guard lock(mutex);
     Parsed& parsed = cache[path];

@@ -3,6 +3,7 @@
 // entry line names its value. Untouched lines are kept byte for byte, with their own line ends.
 #pragma once
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,8 +38,8 @@ public:
 
 private:
     struct Line {
-        std::string text;
-        std::string end;
+        std::string_view text;
+        std::string_view end;
     };
     struct Range {
         size_t header;
@@ -46,8 +47,11 @@ private:
     };
     std::optional<Range> FindSection(std::string_view section) const;
     std::optional<size_t> FindEntry(const Range& range, std::string_view name) const;
-    void Append(std::string text);
+    void Append(std::string_view text);
+    std::string_view Keep(std::string text);
 
+    std::string source_;
+    std::deque<std::string> added_; // the text of new and changed lines
     std::vector<Line> lines_;
     const ProfileDialect& dialect_;
 };

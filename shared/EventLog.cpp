@@ -5,8 +5,6 @@
 #include "shared/toolkit/CoreTools.h"
 #include "shared/toolkit/SystemTools.h"
 
-#include <ctime>
-
 namespace {
 
 const CSettings& LogSettings() {
@@ -17,12 +15,7 @@ const CSettings& LogSettings() {
 } // namespace
 
 std::string TodayText() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y%m%d", &local);
-    return text;
+    return SystemTools::LocalTimeText("%Y%m%d");
 }
 
 void WriteToLogFile(const std::string& message) {

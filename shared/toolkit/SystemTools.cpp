@@ -4,13 +4,15 @@
 
 namespace SystemTools {
 
-std::string TimeStampText() {
+std::string LocalTimeText(const char* pattern) {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    char text[64];
+    std::strftime(text, sizeof text, pattern, &local);
     return text;
 }
+
+std::string TimeStampText() { return LocalTimeText("%Y-%m-%d %H:%M:%S"); }
 
 } // namespace SystemTools

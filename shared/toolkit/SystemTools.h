@@ -5,6 +5,9 @@
 
 namespace SystemTools {
 
+// The local time now, formatted with a strftime pattern.
+std::string LocalTimeText(const char* pattern);
+
 // The local time as "yyyy-mm-dd hh:nn:ss": the first column of an event-log line.
 std::string TimeStampText();
 

@@ -1,0 +1,58 @@
+#include "shared/toolkit/CoreTools.h"
+#include "platform/Processes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CoreTools, ExtractTokenReadsUpToTheDelimiter) {
+    int at = -1;
+    EXPECT_EQ(CoreTools::ExtractToken("key=value rest", 1, "=", at, true, true), "key");
+    EXPECT_EQ(at, 4);
+    EXPECT_EQ(CoreTools::ExtractToken("key=value rest", 5, " ", at, true, true), "value");
+    EXPECT_EQ(at, 10);
+    EXPECT_EQ(CoreTools::ExtractToken("key=value rest", 11, " ", at, true, true), "rest");
+    EXPECT_EQ(at, 0);
+    EXPECT_EQ(CoreTools::ExtractToken("aXbxc", 1, "x", at, true, false), "a");
+    EXPECT_EQ(CoreTools::ExtractToken("aXbxc", 1, "x", at, false, false), "aXb");
+    EXPECT_EQ(CoreTools::ExtractToken(" a \"", 1, "\"", at, false, false), " a ");
+    EXPECT_EQ(CoreTools::ExtractToken("abc", 9, "x", at, true, true), "");
+    EXPECT_EQ(at, 0);
+}
+
+TEST(CoreTools, AddArgumentQuotesOnlyWhatNeedsIt) {
+    std::string line;
+    line = CoreTools::AddArgument(line, "ReplyPort", "8925", "=", false, " ");
+    line = CoreTools::AddArgument(line, "Data", "/mnt/my share", "=", false, " ");
+    line = CoreTools::AddArgument(line, "Empty", "", "=", false, " ");
+    line = CoreTools::AddArgument(line, "Quote", "\"lead", "=", false, " ");
+    EXPECT_EQ(line, "ReplyPort=8925 Data=\"/mnt/my share\" Empty= Quote=\"lead\"");
+    std::string encoded = CoreTools::AddArgument("", "D", "a b%\"c", "=", true, " ");
+    EXPECT_EQ(encoded, "D=a%20b%25%22c");
+    EXPECT_EQ(CoreTools::DecodeArgValueEx(encoded.substr(2)), "a b%\"c");
+    EXPECT_EQ(CoreTools::DecodeArgValueEx("100%"), "100%");
+}
+
+TEST(CoreTools, PadTextPadsOnTheLeft) {
+    EXPECT_EQ(CoreTools::PadText("42", 5, ' '), "   42");
+    EXPECT_EQ(CoreTools::PadText("123456", 5, ' '), "123456");
+}
+
+TEST(SplitCommandLine, SplitsLikeAShellWithoutExpanding) {
+    struct {
+        const char* line;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"", {}},
+        {"  a   b ", {"a", "b"}},
+        {"\"two words\" 'single $HOME' x\\ y", {"two words", "single $HOME", "x y"}},
+        {"say \"a \\\"quoted\\\" word\"", {"say", "a \"quoted\" word"}},
+        {"$(rm -rf /) `id` *.txt ; ls", {"$(rm", "-rf", "/)", "`id`", "*.txt", ";", "ls"}},
+        {"empty \"\" ''", {"empty", "", ""}},
+        {"C:\\\\path", {"C:\\path"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::SplitCommandLine(c.line), c.arguments) << c.line;
+}
+
+} // namespace

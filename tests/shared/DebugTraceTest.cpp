@@ -1,0 +1,184 @@
+#include "shared/DebugTrace.h"
+#include "RootFixture.h"
+#include "platform/MessageBox.h"
+#include "shared/EventLog.h"
+#include "shared/toolkit/CoreTools.h"
+
+#include <regex>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class DebugTrace : public RootFixture {
+protected:
+    void SetUp() override {
+        RootFixture::SetUp();
+        CoreTools::SetDebugLevel(0);
+        CoreTools::SetDebugPath(At("trace/"));
+    }
+    std::string TraceFile(const std::string& folder) const {
+        return folder + "shared_tests." + TodayText() + ".log";
+    }
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines;
+        std::string text = Read(TraceFile(At("trace/")));
+        for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos;
+             start = end + 2)
+            lines.push_back(text.substr(start, end - start));
+        return lines;
+    }
+    // The indentation and message: what follows the " U:" column.
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> messages;
+        for (const auto& line : Lines())
+            messages.push_back(line.substr(line.find(" U:") + 8));
+        return messages;
+    }
+};
+
+TEST_F(DebugTrace, LevelZeroWritesNothing) {
+    WriteDebugLog("nothing", -1, IndentAfter);
+    EXPECT_FALSE(std::filesystem::exists(At("trace")));
+}
+
+TEST_F(DebugTrace, FiltersByLevelAndIndentsOnlyWrittenLines) {
+    CoreTools::SetDebugLevel(5);
+    WriteDebugLog("Start A", 5, ResetBefore);
+    WriteDebugLog("hidden", 10, IndentAfter);
+    WriteDebugLog("Start B", -1, IndentAfter);
+    WriteDebugLog("inside", 5, IndentNone);
+    WriteDebugLog("hidden", 10, UnindentBefore);
+    WriteDebugLog("End B", 5, UnindentBefore);
+    WriteDebugLog("End A", 5, UnindentBefore);
+    WriteDebugLog("after", 5, IndentNone);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{" Start A", " Start B", "     inside", " End B",
+                                                    " End A", " after"}));
+}
+
+TEST_F(DebugTrace, LineLayoutDependsOnTheLevel) {
+    std::regex plain("\\d\\d:\\d\\d:\\d\\d(\\.\\d\\d|1\\.00) G: {0,4}\\d+ U: {0,4}\\d+ m");
+    std::regex memory("\\d\\d:\\d\\d:\\d\\d(\\.\\d\\d|1\\.00) [ \\d]{10} [ \\d]{10} G: {0,4}\\d+ "
+                      "U: {0,4}\\d+ m");
+    CoreTools::SetDebugLevel(-1);
+    WriteDebugLog("m", 10, IndentNone);
+    CoreTools::SetDebugLevel(10);
+    WriteDebugLog("m", 10, IndentNone);
+    auto lines = Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(std::regex_match(lines[0], plain)) << lines[0];
+    EXPECT_TRUE(std::regex_match(lines[1], memory)) << lines[1];
+}
+
+TEST_F(DebugTrace, TheEventLogIsTracedAtDetailLevel) {
+    CoreTools::SetDebugLevel(10);
+    WriteToLogFile("\r\n");
+    std::string trace = Read(TraceFile(At("trace/")));
+    EXPECT_TRUE(trace.ends_with(" WriteToLogFile \r\n\r\n")) << trace;
+}
+
+TEST_F(DebugTrace, TheFolderComesFromTheSettingsOnceAndDefaultsUnderTheLogFolder) {
+    CoreTools::SetDebugPath("");
+    CoreTools::SetDebugLevel(10);
+    WriteDebugLog("default", 5, IndentNone);
+    EXPECT_TRUE(std::filesystem::exists(TraceFile(At("var/log/DebugFiles/"))));
+    EXPECT_EQ(CoreTools::DebugPath(), "");
+
+    // The settings are consulted on the first line only.
+    Write(At("var/lib/Orvanta/Settings.ini"), "[General]\nDebugPath=" + At("late") + "\n");
+    WriteDebugLog("still default", 5, IndentNone);
+    EXPECT_FALSE(std::filesystem::exists(At("late")));
+}
+
+TEST_F(DebugTrace, TheSettingsFolderGetsItsSlash) {
+    for (const char* ending : {"", "/"}) {
+        CoreTools::SetDebugPath("");
+        std::filesystem::remove_all(At("chosen"));
+        Write(At("var/lib/Orvanta/Settings.ini"),
+              "[General]\nDebugPath=" + At("chosen") + ending + "\n");
+        pid_t child = fork();
+        if (child == 0) { // a fresh process: the settings are consulted once per process
+            CoreTools::SetDebugLevel(10);
+            WriteDebugLog("chosen", 5, IndentNone);
+            _exit(CoreTools::DebugPath() == At("chosen/") ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << ending;
+        EXPECT_TRUE(std::filesystem::exists(TraceFile(At("chosen/")))) << ending;
+    }
+}
+
+TEST_F(DebugTrace, AFolderThatCannotBeCreatedIsReportedForEveryLine) {
+    std::vector<std::string> shown;
+    platform::SetMessageBoxHandler(
+        [&](const std::string& text, platform::MessageIcon icon, platform::MessageButtons) {
+            EXPECT_EQ(icon, platform::MessageIcon::Exclamation);
+            shown.push_back(text);
+            return platform::MessageAnswer::Ok;
+        });
+    Write(At("blocker"), "a file, not a folder");
+    CoreTools::SetDebugPath(At("blocker/trace/"));
+    CoreTools::SetDebugLevel(10);
+    WriteDebugLog("one", 5, IndentAfter);
+    WriteDebugLog("two", 5, IndentNone);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0],
+              "The Debug Files folder could not be created in '" + At("blocker/trace/") + "'!");
+    platform::SetMessageBoxHandler(nullptr);
+    CoreTools::SetDebugPath(At("trace/"));
+    WriteDebugLog("unindented", 5, IndentNone); // the failed line did not indent
+    EXPECT_EQ(Messages(), (std::vector<std::string>{" unindented"}));
+}
+
+TEST(InitDebugMode, TakesTheLevelFromTheSwitchOrTheRegistry) {
+    struct {
+        const char* arguments;
+        std::int32_t expected;
+    } cases[] = {
+        {"/debug", 10},          {"/DEBUG=normal", 5},     {"/Debug=MEDIUM", 5},
+        {"/DEBUG=OFF", 0},       {"/DEBUG=", 10},          {"/DEBUG=\"NONE\"", 0},
+        {"x/DEBUG=NONE", 10},    {"  /debug=none  ", 0},   {"/DEBUG=MAX", 10},
+        {"/DEBUG=whatever", 10}, {"a /DEBUG=NORMAL b", 5},
+    };
+    for (const auto& c : cases) {
+        CoreTools::SetDebugLevel(0);
+        InitDebugMode(c.arguments);
+        EXPECT_EQ(CoreTools::DebugLevel(), c.expected) << c.arguments;
+    }
+    CoreTools::SetDebugLevel(3);
+    InitDebugMode("/DEBUG=OFF");
+    EXPECT_EQ(CoreTools::DebugLevel(), 3);
+}
+
+TEST_F(DebugTrace, WithoutTheSwitchTheRegistryDecides) {
+    Write(At("etc/zelvane/HKEY_LOCAL_MACHINE.reg"),
+          "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta]\n\"DebugMode\"=dword:00000007\n");
+    InitDebugMode("");
+    EXPECT_EQ(CoreTools::DebugLevel(), 7);
+    CoreTools::SetDebugLevel(0);
+    InitDebugMode("/DEBUG=OFF");
+    EXPECT_EQ(CoreTools::DebugLevel(), 0);
+}
+
+TEST(GetCommandLineValue, FindsKeysOnlyAtItemStarts) {
+    struct {
+        const char* source;
+        const char* key;
+        const char* expected;
+    } cases[] = {
+        {"/A=1 /B=2", "/B", "2"},
+        {"/a=1", "/A", "1"},
+        {"x/A=1", "/A", ""},
+        {"/A=\"two words\" /B=3", "/A", "two words"},
+        {"/A=\"open quote", "/A", "open quote"},
+        {"/A= /B=3", "/A", ""},
+        {"/A", "/A", ""},
+        {"/A=1 /A=2", "/A", "1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetCommandLineValue(c.source, c.key, "=", " "), c.expected) << c.source;
+}
+
+} // namespace

@@ -1,0 +1,39 @@
+#include "shared/EventLog.h"
+#include "RootFixture.h"
+
+#include <regex>
+
+namespace {
+
+class EventLog : public RootFixture {
+protected:
+    std::string LogFile() const {
+        return At("var/lib/Orvanta/Zelvane v1/Logs/") + TodayText() + ".log";
+    }
+};
+
+TEST_F(EventLog, WritesTimeStampTabMessageAndCrLf) {
+    std::filesystem::create_directories(std::filesystem::path(LogFile()).parent_path());
+    WriteToLogFile("Zelvane is starting up");
+    WriteToLogFile("\r\n");
+    WriteToLogFile("Configuration Loaded\r\n");
+    std::regex layout("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\tZelvane is starting up\r\n"
+                      "\r\n"
+                      "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\tConfiguration Loaded\r\n\r\n");
+    EXPECT_TRUE(std::regex_match(Read(LogFile()), layout)) << Read(LogFile());
+}
+
+TEST_F(EventLog, NamesTheFileByTodayInTheConfiguredFolder) {
+    Write(SettingsFile(), "[General]\nLogLocation=" + At("elsewhere") + "\n");
+    std::filesystem::create_directories(At("elsewhere"));
+    WriteToLogFile("moved");
+    EXPECT_TRUE(std::regex_match(TodayText(), std::regex("20\\d{6}")));
+    EXPECT_NE(Read(At("elsewhere/" + TodayText() + ".log")).find("\tmoved\r\n"), std::string::npos);
+}
+
+TEST_F(EventLog, AMissingFolderLosesTheLineButNothingElse) {
+    WriteToLogFile("lost");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(LogFile()).parent_path()));
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+#include "platform/PrivateProfile.h"
+#include "RootFixture.h"
+
+using platform::GetPrivateProfileInt;
+using platform::GetPrivateProfileString;
+using platform::WritePrivateProfileString;
+
+namespace {
+
+class PrivateProfile : public RootFixture {
+protected:
+    std::string File() const { return At("test.ini"); }
+    std::string Get(const std::string& section, const std::string& key) const {
+        return GetPrivateProfileString(section, key, "<default>", File());
+    }
+};
+
+TEST_F(PrivateProfile, ReadsTheWayProfilesAreRead) {
+    Write(File(), "orphan=before any section\r\n"
+                  "[General]\r\n"
+                  "  Name  =  spaced value  \r\n"
+                  "Quoted=\"  kept blanks \"\r\n"
+                  "Single='x'\r\n"
+                  "NoEquals line\r\n"
+                  "dup=first\r\n"
+                  "DUP=second\r\n"
+                  "[general]\r\n"
+                  "Only=in the duplicate section\r\n"
+                  "[Other]\r\n"
+                  "Name=other\r\n");
+    struct {
+        const char* section;
+        const char* key;
+        const char* expected;
+    } cases[] = {
+        {"General", "name", "spaced value"}, {"GENERAL", "Quoted", "  kept blanks "},
+        {"General", "Single", "x"},          {"General", "Dup", "first"},
+        {"General", "orphan", "<default>"},  {"General", "NoEquals line", "<default>"},
+        {"General", "Only", "<default>"},    {"Other", "Name", "other"},
+        {"Missing", "Name", "<default>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Get(c.section, c.key), c.expected) << c.section << "/" << c.key;
+}
+
+TEST_F(PrivateProfile, AcceptsEveryLineEnd) {
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        Write(File(), std::string("[S]") + end + "A=1" + end + "B=2" + end);
+        EXPECT_EQ(Get("S", "A"), "1") << "line end " << int(end[0]);
+        EXPECT_EQ(Get("S", "B"), "2") << "line end " << int(end[0]);
+    }
+}
+
+TEST_F(PrivateProfile, SurvivesBinaryBytesAndHugeLines) {
+    std::string binary("[S]\r\nA=\x01\x02\xff\x00z\r\n", 14);
+    Write(File(), binary + std::string(1 << 20, 'x') + "\r\nB=after\r\n");
+    EXPECT_EQ(Get("S", "A"), std::string("\x01\x02\xff\x00z", 5));
+    EXPECT_EQ(Get("S", "B"), "after");
+    ASSERT_NE(WritePrivateProfileString("S", "C", "new", File()), 0);
+    EXPECT_EQ(Get("S", "A"), std::string("\x01\x02\xff\x00z", 5));
+    EXPECT_EQ(Read(File()).size(), binary.size() + (1 << 20) + 11 + 7);
+}
+
+TEST_F(PrivateProfile, NumbersTakeTheLeadingWholeNumber) {
+    Write(File(), "[S]\nA=-42\nB= 17 apples\nC=apples\nD=\nE=+5\n");
+    EXPECT_EQ(GetPrivateProfileInt("S", "A", 9, File()), -42);
+    EXPECT_EQ(GetPrivateProfileInt("S", "B", 9, File()), 17);
+    EXPECT_EQ(GetPrivateProfileInt("S", "C", 9, File()), 0);
+    EXPECT_EQ(GetPrivateProfileInt("S", "D", 9, File()), 9);
+    EXPECT_EQ(GetPrivateProfileInt("S", "E", 9, File()), 5);
+    EXPECT_EQ(GetPrivateProfileInt("S", "Missing", 9, File()), 9);
+}
+
+TEST_F(PrivateProfile, WritesChangeOnlyTheirOwnLine) {
+    const std::string original = "; comment\n[S]\nA=1\n\n[T]\nA=2\nstray text\n";
+    Write(File(), original);
+    ASSERT_NE(WritePrivateProfileString("S", "a", "changed", File()), 0);
+    ASSERT_NE(WritePrivateProfileString("S", "New", "added", File()), 0);
+    ASSERT_NE(WritePrivateProfileString("U", "X", " padded ", File()), 0);
+    EXPECT_EQ(Read(File()), "; comment\n[S]\na=changed\nNew=added\r\n\n[T]\nA=2\nstray text\n"
+                            "[U]\r\nX=\" padded \"\r\n");
+    EXPECT_EQ(Get("U", "X"), " padded ");
+    ASSERT_NE(WritePrivateProfileString("S", "A", std::nullopt, File()), 0);
+    EXPECT_EQ(Get("S", "A"), "<default>");
+    EXPECT_EQ(Get("T", "A"), "2");
+}
+
+TEST_F(PrivateProfile, RemovingAKeyRemovesItsDuplicatesToo) {
+    Write(File(), "[S]\nA=1\nA=2\nB=3\n");
+    ASSERT_NE(WritePrivateProfileString("S", "A", std::nullopt, File()), 0);
+    EXPECT_EQ(Get("S", "A"), "<default>");
+    EXPECT_EQ(Get("S", "B"), "3");
+}
+
+TEST_F(PrivateProfile, RefusesWhatCannotBeStoredOnOneLine) {
+    Write(File(), "[S]\nA=1\n");
+    EXPECT_EQ(WritePrivateProfileString("S", "A", "x\r\nInjected=1", File()), 0);
+    EXPECT_EQ(WritePrivateProfileString("S", "A=B", "x", File()), 0);
+    EXPECT_EQ(WritePrivateProfileString("S]", "A", "x", File()), 0);
+    EXPECT_EQ(Read(File()), "[S]\nA=1\n");
+}
+
+TEST_F(PrivateProfile, MissingUnreadableOrFolderFilesReadAsEmpty) {
+    EXPECT_EQ(Get("S", "A"), "<default>");
+    std::filesystem::create_directories(File());
+    EXPECT_EQ(Get("S", "A"), "<default>");
+    EXPECT_EQ(WritePrivateProfileString("S", "A", "1", File()), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(File()));
+    EXPECT_EQ(WritePrivateProfileString("S", "A", "1", At("no/such/folder/x.ini")), 0);
+}
+
+} // namespace

@@ -1,0 +1,118 @@
+#include "shared/ovGeneral.h"
+#include "RootFixture.h"
+#include "shared/CSettings.h"
+#include "shared/DebugTrace.h"
+#include "shared/EventLog.h"
+#include "shared/modReg2Ini.h"
+#include "shared/toolkit/CoreTools.h"
+#include "shared/toolkit/DateTools.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+namespace {
+
+class General : public RootFixture {
+protected:
+    std::string TraceText() const {
+        return Read(At("trace/") + "shared_tests." + TodayText() + ".log");
+    }
+    void SetFileTime(const std::string& path, std::time_t time) {
+        utimbuf times{time, time};
+        ASSERT_EQ(utime(path.c_str(), &times), 0);
+    }
+    const std::string key_ = "SOFTWARE\\Orvanta\\Zelvane v1";
+};
+
+TEST_F(General, IsProcessRunningTellsLiveFromEnded) {
+    EXPECT_TRUE(IsProcessRunning(getpid()));
+    pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    EXPECT_FALSE(IsProcessRunning(child));
+    EXPECT_FALSE(IsProcessRunning(0));
+}
+
+TEST_F(General, CopyStringToByteArrayCutsAndZeroFills) {
+    std::vector<unsigned char> bytes(64, 0xAA);
+    CopyStringToByteArray(bytes, "abc");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 3), "abc");
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0), 61);
+    CopyStringToByteArray(bytes, std::string(70, 'x'));
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 'x'), 64);
+}
+
+TEST_F(General, LaunchSignwell2TracesAMissingProgramWithBalancedIndentation) {
+    CoreTools::SetDebugLevel(10);
+    CoreTools::SetDebugPath(At("trace/"));
+    LaunchSignwell2();
+    WriteDebugLog("after", 10, IndentNone);
+    std::string program = At("opt/common/Veltrane Shared/Signwell/Signwell2");
+    std::string trace = TraceText();
+    for (const std::string& line : std::vector<std::string>{
+             " Start ovGeneral:LaunchSignwell2\r\n", "     Read Override from Registry? :\r\n",
+             "     No Reg Override so Checking folder location\r\n",
+             "     Looking for " + program + "\r\n",
+             " Exit ovGeneral:LaunchSignwell2 - Couldn't find Signwell.exe\r\n", " after\r\n"})
+        EXPECT_NE(trace.find(line), std::string::npos) << line << trace;
+}
+
+TEST_F(General, LaunchSignwell2StartsTheConfiguredProgramAndWaits) {
+    RegSetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Orvanta\\Utils\\Signwell v2", "AppLocation",
+                 At("sw"), "");
+    Write(At("sw/Signwell2"), "#!/bin/sh\nsleep 0.3\necho ran > \"$(dirname \"$0\")/marker\"\n");
+    std::filesystem::permissions(At("sw/Signwell2"), std::filesystem::perms::owner_all);
+    LaunchSignwell2();
+    EXPECT_EQ(Read(At("sw/marker")), "ran\n");
+}
+
+TEST_F(General, UpdateInformationIsNewerUntilItsDateIsStored) {
+    std::string file = At("opt/UPDATES.RTF");
+    EXPECT_FALSE(IsUpdateInformationNewer(file, key_));
+    Write(file, "{\\rtf1 notes}");
+    SetFileTime(file, 1700000000);
+    EXPECT_TRUE(IsUpdateInformationNewer(file, key_));
+    StoreUpdateInformationFileDate(file, key_);
+    EXPECT_EQ(RegGetString(HKEY_CURRENT_USER, key_, "UpdateInformationFileDateUTC", ""),
+              "2023-11-14T22:13:20");
+    EXPECT_FALSE(IsUpdateInformationNewer(file, key_));
+    SetFileTime(file, 1700000001);
+    EXPECT_TRUE(IsUpdateInformationNewer(file, key_));
+    EXPECT_FALSE(std::filesystem::exists(SettingsFile())); // the date lives in the user's hive
+}
+
+TEST_F(General, TheStoredDateIsUniversalTime) {
+    setenv("TZ", "Etc/GMT-1", 1); // one hour ahead of UTC
+    tzset();
+    std::string file = At("UPDATES.RTF");
+    Write(file, "x");
+    std::tm local{};
+    local.tm_year = 2024 - 1900;
+    local.tm_mon = 0;
+    local.tm_mday = 31;
+    local.tm_hour = 9;
+    local.tm_min = 5;
+    local.tm_isdst = -1;
+    SetFileTime(file, mktime(&local));
+    StoreUpdateInformationFileDate(file, key_);
+    EXPECT_EQ(RegGetString(HKEY_CURRENT_USER, key_, "UpdateInformationFileDateUTC", ""),
+              "2024-01-31T08:05:00");
+    unsetenv("TZ");
+    tzset();
+}
+
+TEST(DateTools, DayNumbersAndIsoText) {
+    EXPECT_EQ(DateTools::FormatDay(0), "1899-12-30");
+    EXPECT_EQ(DateTools::CivilToDay({2024, 1, 31}), 45322);
+    EXPECT_EQ(FormatIsoDateTime({45322, 32700.0f}), "2024-01-31T09:05:00");
+    auto stamp = DateTools::ParseIsoStamp("2024-01-31T09:05:00");
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(stamp->Day, 45322);
+    EXPECT_EQ(stamp->Seconds, 32700.0f);
+    EXPECT_FALSE(DateTools::ParseIsoStamp("31/01/2024 09:05:00"));
+    EXPECT_FALSE(DateTools::ParseIsoStamp("2024-13-01T00:00:00"));
+}
+
+} // namespace
