@@ -49,11 +49,11 @@ public:
 
     std::string At(const std::string& relative) const { return base_ + "/" + relative; }
 
-    // The first action creates the file "started".
+    // The first action creates the file "started" as soon as it runs.
     void AddStartMarker() {
         settings->ActionCount(true, 1);
         settings->ActionName(true, 1, "Marker");
-        settings->ActionData(true, 1, "/usr/bin/touch");
+        settings->ActionData(true, 1, START_MARKER);
         settings->ActionCommandLine(true, 1, At("started"));
     }
     void Start() { pid_ = platform::StartProcess(At("prog/Zelvane"), {}); }

@@ -2,6 +2,8 @@
 // reaped when it ends.
 #include "MainWindowFixture.h"
 
+#include "platform/ProcessInfo.h"
+
 #include <filesystem>
 
 namespace {
@@ -19,11 +21,21 @@ TEST(ChildReaper, WaitingForAProgramKeepsTimersRunning) {
     EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(info.ProcessId)));
 }
 
-TEST(ChildReaper, AChildThatIsNotWaitedForIsReapedWhenItEnds) {
-    CoreTools::ProcessInfo info;
-    ASSERT_NE(CoreTools::RunProgram("/bin/true", {}, false, info), 0);
-    std::string entry = "/proc/" + std::to_string(info.ProcessId);
-    EXPECT_TRUE(SpinUntil([&entry] { return !std::filesystem::exists(entry); }));
+TEST(ChildReaper, ChildrenThatAreNotWaitedForAreReapedAndLeaveNoDescriptor) {
+    Spin(); // the application's own descriptors are open
+    int descriptors = platform::OpenHandleCount();
+    std::vector<std::string> entries;
+    for (int i = 0; i < 20; ++i) {
+        CoreTools::ProcessInfo info;
+        ASSERT_NE(CoreTools::RunProgram("/bin/true", {}, false, info), 0);
+        entries.push_back("/proc/" + std::to_string(info.ProcessId));
+    }
+    EXPECT_TRUE(SpinUntil([&entries] {
+        return std::none_of(entries.begin(), entries.end(), [](const std::string& entry) {
+            return std::filesystem::exists(entry);
+        });
+    }));
+    EXPECT_TRUE(SpinUntil([descriptors] { return platform::OpenHandleCount() == descriptors; }));
 }
 
 } // namespace
