@@ -2,11 +2,25 @@
 
 #include "platform/qt/Twips.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 
 using platform::qt::Twips;
+
+namespace {
+
+// Bold 12-point Tahoma; smaller where the desktop's stand-in font is wider, so that the whole
+// text fits the banner.
+QFont FittingFont(const QString& text, int room) {
+    QFont font("Tahoma", 12, QFont::Bold);
+    while (font.pointSize() > 6 && QFontMetrics(font).horizontalAdvance(text) > room)
+        font.setPointSize(font.pointSize() - 1);
+    return font;
+}
+
+} // namespace
 
 frmAlternateActive::frmAlternateActive()
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
@@ -22,7 +36,7 @@ frmAlternateActive::frmAlternateActive()
 
     auto* lblAlternateWarning = new QLabel("Alternate Configuration is Active!", this);
     lblAlternateWarning->setObjectName("lblAlternateWarning");
-    lblAlternateWarning->setFont(QFont("Tahoma", 12, QFont::Bold));
+    lblAlternateWarning->setFont(FittingFont(lblAlternateWarning->text(), width() - 2 * Twips(60)));
     lblAlternateWarning->move(Twips(60), Twips(60));
     lblAlternateWarning->adjustSize();
 
