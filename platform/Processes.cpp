@@ -49,12 +49,6 @@ char ProcessState(pid_t pid) {
     return state;
 }
 
-void SleepMilliseconds(int milliseconds) {
-    timespec pause{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-    }
-}
-
 std::string InstanceLockFolder() {
     if (const char* root = std::getenv("ZELVANE_ROOT"); root && *root)
         return ZelvaneRoot() + "/run/user/" + std::to_string(getuid());
@@ -64,6 +58,12 @@ std::string InstanceLockFolder() {
 }
 
 } // namespace
+
+void SleepMilliseconds(int milliseconds) {
+    timespec pause{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+}
 
 pid_t StartProcess(const std::string& program, const std::vector<std::string>& arguments) {
     std::vector<char*> argv;

@@ -9,6 +9,9 @@
 
 namespace platform {
 
+// Blocks the thread for the time given (the stand-in for Sleep); signals do not cut it short.
+void SleepMilliseconds(int milliseconds);
+
 // Starts program with the arguments (argv[1] on) and the default signal setup; 0 when it could
 // not be started. Every started child is handed to the child-start hook (which a program with
 // an event loop uses to reap it).

@@ -1,0 +1,169 @@
+// The real runner program, as Zelvane starts it. Goals: a runner waiting for a folder that does
+// not exist keeps its peak resident memory at most 3.0 MB and uses at most 20 ms of CPU per
+// minute; a runner whose test passes at once replies within 1.05 s of its start (1.0 s of it is
+// the pause before the first check).
+#include <algorithm>
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kWaitingTime = 20s;
+
+struct ScopedRoot {
+    ScopedRoot() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "zelvane-bench-XXXXXX").string();
+        path = mkdtemp(pattern.data());
+        setenv("ZELVANE_ROOT", path.c_str(), 1);
+    }
+    ~ScopedRoot() { std::filesystem::remove_all(path); }
+    std::string path;
+};
+
+pid_t Start(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return 0;
+    return pid;
+}
+
+void End(pid_t pid) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+// The peak resident memory of the process in megabytes (VmHWM).
+double PeakResidentMegabytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:"))
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+// The CPU time that the process has used so far, in milliseconds (from the scheduler's
+// nanosecond count, as clock ticks are too coarse for an idle process).
+double CpuMilliseconds(pid_t pid) {
+    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+    double nanoseconds = 0;
+    schedstat >> nanoseconds;
+    return nanoseconds / 1e6;
+}
+
+void Measure(benchmark::State& state, const std::vector<std::string>& command) {
+    double peak = 0;
+    double cpuPerMinute = 0;
+    for (auto _ : state) {
+        pid_t pid = Start(command);
+        auto start = Clock::now();
+        std::this_thread::sleep_for(kWaitingTime);
+        double cpu = CpuMilliseconds(pid);
+        std::chrono::duration<double> elapsed = Clock::now() - start;
+        peak = PeakResidentMegabytes(pid);
+        cpuPerMinute = cpu * 60.0 / elapsed.count();
+        End(pid);
+    }
+    state.counters["peak_rss_MB"] = peak;
+    state.counters["cpu_ms_per_min"] = cpuPerMinute;
+}
+
+void BM_RunnerWaitingForMissingFolder(benchmark::State& state) {
+    ScopedRoot root;
+    Measure(state,
+            {RUNNER_PROGRAM, "ReplyPort=8925 TestType=1 Primary=1 Data=" + root.path + "/missing"});
+}
+BENCHMARK(BM_RunnerWaitingForMissingFolder)->Iterations(1)->Unit(benchmark::kSecond);
+
+// For comparison: the shell loop that does the same.
+void BM_ShellLoopWaitingForMissingFolder(benchmark::State& state) {
+    ScopedRoot root;
+    Measure(state,
+            {"/bin/bash", "-c", "until [ -d \"$0\" ]; do sleep 1; done", root.path + "/missing"});
+}
+BENCHMARK(BM_ShellLoopWaitingForMissingFolder)->Iterations(1)->Unit(benchmark::kSecond);
+
+class Listener {
+public:
+    Listener() {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        bind(fd_, reinterpret_cast<sockaddr*>(&address), size);
+        listen(fd_, 8);
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+        port_ = ntohs(address.sin_port);
+    }
+    ~Listener() { close(fd_); }
+    int Port() const { return port_; }
+
+    // Waits for a connection and its whole message; false when none comes within 30 s.
+    bool Receive() {
+        pollfd wait{fd_, POLLIN, 0};
+        if (poll(&wait, 1, 30000) <= 0)
+            return false;
+        int connection = accept(fd_, nullptr, nullptr);
+        char buffer[64];
+        while (read(connection, buffer, sizeof buffer) > 0) {
+        }
+        close(connection);
+        return true;
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+void BM_ReplyOfATestThatPassesAtOnce(benchmark::State& state) {
+    ScopedRoot root;
+    Listener listener;
+    std::string line =
+        "ReplyPort=" + std::to_string(listener.Port()) + " TestType=1 Primary=1 Data=/";
+    double slowest = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        pid_t pid = Start({RUNNER_PROGRAM, line});
+        if (!listener.Receive())
+            state.SkipWithError("no reply");
+        std::chrono::duration<double> elapsed = Clock::now() - start;
+        state.SetIterationTime(elapsed.count());
+        slowest = std::max(slowest, elapsed.count());
+        waitpid(pid, nullptr, 0);
+    }
+    state.counters["slowest_s"] = slowest;
+}
+BENCHMARK(BM_ReplyOfATestThatPassesAtOnce)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

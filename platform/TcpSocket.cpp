@@ -1,0 +1,91 @@
+#include "platform/TcpSocket.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int PendingError(int fd) {
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+        return errno;
+    return error;
+}
+
+} // namespace
+
+void TcpSocket::Close() {
+    if (fd_ >= 0)
+        close(fd_);
+    fd_ = -1;
+    state_ = Closed;
+}
+
+bool TcpSocket::Fail() {
+    Close();
+    state_ = Error;
+    return false;
+}
+
+bool TcpSocket::Connect(const std::string& address, std::int32_t port) {
+    Close();
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    if (port < 1 || port > 65535 || inet_pton(AF_INET, address.c_str(), &to.sin_addr) != 1)
+        return Fail();
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd_ < 0)
+        return Fail();
+    if (connect(fd_, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) {
+        state_ = Connected;
+        return true;
+    }
+    if (errno != EINPROGRESS)
+        return Fail();
+    state_ = Connecting;
+    return true;
+}
+
+bool TcpSocket::WaitWritable(Clock::time_point deadline) {
+    for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+        pollfd wait{fd_, POLLOUT, 0};
+        int ready = poll(&wait, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno != EINTR)
+            return false;
+        if (ready > 0)
+            return (wait.revents & (POLLERR | POLLHUP)) == 0 && PendingError(fd_) == 0;
+    }
+    return false;
+}
+
+bool TcpSocket::WaitUntilConnected(std::chrono::milliseconds bound) {
+    if (state_ == Connecting && WaitWritable(Clock::now() + bound))
+        state_ = Connected;
+    return state_ == Connected || Fail();
+}
+
+bool TcpSocket::SendData(const std::string& data, std::chrono::milliseconds bound) {
+    if (state_ != Connected)
+        return Fail();
+    auto deadline = Clock::now() + bound;
+    for (std::size_t sent = 0; sent < data.size();) {
+        ssize_t n = send(fd_, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        if (n >= 0)
+            sent += static_cast<std::size_t>(n);
+        else if ((errno != EAGAIN && errno != EINTR) || !WaitWritable(deadline))
+            return Fail();
+    }
+    return true;
+}
+
+} // namespace platform

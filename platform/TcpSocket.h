@@ -1,0 +1,40 @@
+// A TCP client socket in the manner of a socket control: connect, send, close, and a state.
+// Connecting and sending run without blocking; the waits take a bound.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+class TcpSocket {
+public:
+    enum SocketState : int { Closed = 0, Connecting = 6, Connected = 7, Error = 9 };
+
+    TcpSocket() = default;
+    TcpSocket(const TcpSocket&) = delete;
+    TcpSocket& operator=(const TcpSocket&) = delete;
+    ~TcpSocket() { Close(); }
+
+    SocketState State() const { return state_; }
+    void Close();
+
+    // Starts connecting to the dotted IPv4 address and port; false (state Error) when the
+    // request cannot even start (bad address or port, no socket).
+    bool Connect(const std::string& address, std::int32_t port);
+    // Waits until the connection is made (true) or has failed or bound has passed (false).
+    bool WaitUntilConnected(std::chrono::milliseconds bound);
+    // Hands all of data to the connection; false when that fails or does not finish in bound.
+    bool SendData(const std::string& data, std::chrono::milliseconds bound);
+
+private:
+    // Waits up to the deadline for the socket to take data; false on time-out or error.
+    bool WaitWritable(std::chrono::steady_clock::time_point deadline);
+    bool Fail();
+
+    int fd_ = -1;
+    SocketState state_ = Closed;
+};
+
+} // namespace platform

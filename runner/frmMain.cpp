@@ -1,0 +1,200 @@
+#include "runner/frmMain.h"
+
+#include "platform/MessageBox.h"
+#include "platform/Processes.h"
+#include "runner/GetParameter.h"
+#include "runner/TestSQLServer.h"
+#include "runner/modPing.h"
+#include "shared/EventLog.h"
+#include "shared/MultimediaAPI.h"
+#include "shared/modZelvane.h"
+#include "shared/toolkit/FileTools.h"
+
+#include <cctype>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace {
+
+constexpr char kReplySeparator = 23;
+constexpr int kPauseMilliseconds = 1000;
+constexpr int kSqlServerPauseMilliseconds = 3000;
+constexpr int kFailuresPerLogLine = 60;
+// How long the reply may take to connect and to be handed over before the runner gives up
+// (and ends without a reply).
+constexpr std::chrono::seconds kReplyBound{30};
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The number that the text begins with (leading blanks skipped), 0 when it begins with none.
+double NumberOf(const std::string& text) {
+    const char* at = text.c_str();
+    const char* end = at + text.size();
+    while (at < end && (*at == ' ' || *at == '\t'))
+        ++at;
+    double sign = 1;
+    if (at < end && (*at == '+' || *at == '-'))
+        sign = *at++ == '-' ? -1 : 1;
+    bool startsWithDigit = at < end && (IsDigit(*at) || (*at == '.' && IsDigit(at[1])));
+    if (!startsWithDigit)
+        return 0;
+    double value = 0;
+    if (std::from_chars(at, end, value).ec == std::errc::result_out_of_range)
+        value = std::numeric_limits<double>::infinity(); // too large for any use: overflow
+    return sign * value;
+}
+
+// The number rounded to a 32-bit whole number (halves to even), nothing when it does not fit.
+std::optional<std::int32_t> WholeNumberOf(const std::string& text) {
+    double rounded = std::nearbyint(NumberOf(text));
+    if (rounded < std::numeric_limits<std::int32_t>::min() ||
+        rounded > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(rounded);
+}
+
+std::string Item(const std::string& commandLine, const char* key) {
+    return GetParameter(commandLine, key, "=", 0, " ", -1);
+}
+
+std::string LowerCase(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// True when name(n) equals data, without regard to case, for any n from 1 to count.
+bool DeviceFound(const std::string& data, std::uint32_t count, std::string (*name)(std::int32_t)) {
+    std::string wanted = LowerCase(data);
+    bool found = false;
+    for (std::uint32_t n = 1; n <= count; ++n)
+        if (LowerCase(name(static_cast<std::int32_t>(n))) == wanted)
+            found = true;
+    return found;
+}
+
+void ShowExclamation(const std::string& text) {
+    platform::ShowMessageBox(text, platform::MessageIcon::Exclamation);
+}
+
+} // namespace
+
+void RunnerClock::Sleep(int milliseconds) {
+    platform::SleepMilliseconds(milliseconds);
+}
+
+double RunnerClock::Now() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string ReplyMessage(std::int32_t testType, bool isPrimary) {
+    return std::string("SUCCESS") + kReplySeparator + std::to_string(testType) + kReplySeparator +
+           (isPrimary ? "1" : "0");
+}
+
+bool frmMain::Form_Load(const std::string& commandLine) {
+    if (!ReadCommandLine(commandLine))
+        return false;
+    mClock.Sleep(kPauseMilliseconds);
+    RunTest();
+    return SendReply();
+}
+
+bool frmMain::ReadCommandLine(const std::string& commandLine) {
+    std::string port = Item(commandLine, "ReplyPort");
+    std::optional<std::int32_t> replyPort = WholeNumberOf(port);
+    if (replyPort == 0) {
+        ShowExclamation("No TCP Reply Port Specified!");
+        return false;
+    }
+    std::string type = Item(commandLine, "TestType");
+    std::optional<std::int32_t> testType = WholeNumberOf(type);
+    if (!replyPort || !testType) {
+        ShowExclamation(!replyPort ? "Invalid TCP Reply Port: " + port
+                                   : "Invalid Test Type: " + type);
+        return false;
+    }
+    mReplyPort = *replyPort;
+    mTestType = *testType;
+    mIsPrimary = NumberOf(Item(commandLine, "Primary")) == 1;
+    mData = Item(commandLine, "Data");
+    return true;
+}
+
+void frmMain::RunTest() {
+    switch (mTestType) {
+    case TestPing:
+        return RepeatUntil(&frmMain::PingOnce, kPauseMilliseconds, " Ping: ");
+    case TestFolder:
+    case TestDrive:
+        return RepeatUntil(&frmMain::FolderOnce, kPauseMilliseconds, " Folder Check: ");
+    case TestWait:
+        mWaitTarget = std::floor(mClock.Now() + NumberOf(mData));
+        return RepeatUntil(&frmMain::WaitOnce, kPauseMilliseconds);
+    case TestWaveOut:
+        return RepeatUntil(&frmMain::WaveOutOnce, kPauseMilliseconds);
+    case TestWaveIn:
+        return RepeatUntil(&frmMain::WaveInOnce, kPauseMilliseconds);
+    case TestSqlServer:
+        return RepeatUntil(&frmMain::SqlServerOnce, kSqlServerPauseMilliseconds);
+    default:
+        return; // an unknown type has nothing to test: it succeeds at once
+    }
+}
+
+void frmMain::RepeatUntil(bool (frmMain::*attempt)(), int pauseMilliseconds,
+                          const char* failureWord) {
+    while (!(this->*attempt)()) {
+        if (failureWord)
+            LogFailure(failureWord);
+        mClock.Sleep(pauseMilliseconds);
+    }
+}
+
+bool frmMain::PingOnce() {
+    return PingAddress(mData, mPingReply, true) == 0;
+}
+
+bool frmMain::FolderOnce() {
+    return FileTools::FolderExists(mData);
+}
+
+bool frmMain::WaitOnce() {
+    return std::floor(mClock.Now()) > mWaitTarget;
+}
+
+bool frmMain::WaveOutOnce() {
+    return DeviceFound(mData, waveOutGetNumDevs(), WaveOutDeviceName);
+}
+
+bool frmMain::WaveInOnce() {
+    return DeviceFound(mData, waveInGetNumDevs(), WaveInDeviceName);
+}
+
+bool frmMain::SqlServerOnce() {
+    return TestSQLServer(mIsPrimary);
+}
+
+// The 1st, 61st, 121st ... failure is logged.
+void frmMain::LogFailure(const char* failureWord) {
+    if (mAttempt % kFailuresPerLogLine == 0)
+        WriteToLogFile(std::string("Test Failure (") + (mIsPrimary ? "Primary" : "Alternate") +
+                       failureWord + mData + " is not available");
+    ++mAttempt;
+}
+
+// Any failure ends the runner without a reply: a runner never reports a failure.
+bool frmMain::SendReply() {
+    sckReply.Close();
+    if (!sckReply.Connect("127.0.0.1", mReplyPort) || !sckReply.WaitUntilConnected(kReplyBound) ||
+        !sckReply.SendData(ReplyMessage(mTestType, mIsPrimary), kReplyBound))
+        return false;
+    sckReply.Close();
+    return true;
+}

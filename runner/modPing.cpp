@@ -1,0 +1,87 @@
+#include "runner/modPing.h"
+
+#include "platform/MessageBox.h"
+#include "platform/Sockets.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+
+namespace {
+
+constexpr std::uint16_t kRequestedVersion = 0x0101;
+constexpr const char* kEchoPayload = "Ping me baby, ping me";
+constexpr int kEchoTimeoutMilliseconds = 500;
+
+std::string DottedAddress(const char* bytes, int length) {
+    std::string text;
+    for (int i = 0; i < length; ++i)
+        text += (i ? "." : "") + std::to_string(LowByteOf(static_cast<unsigned char>(bytes[i])));
+    return text;
+}
+
+std::int32_t PingFirstAddress(const std::string& address, ICMP_ECHO_REPLY& reply) {
+    std::vector<std::string> addresses;
+    if (!ResolveHostAddresses(address, addresses, false) || addresses.size() < 2)
+        return -1;
+    in_addr_t target = inet_addr(addresses[1].c_str());
+    if (target == INADDR_NONE)
+        return -1;
+    platform::IcmpHandle handle = platform::IcmpCreateFile();
+    if (handle.fd < 0)
+        return -1;
+    std::int32_t result = -1;
+    if (platform::IcmpSendEcho(handle, target, kEchoPayload, reply, kEchoTimeoutMilliseconds) > 0)
+        result = static_cast<std::int32_t>(reply.Status);
+    platform::IcmpCloseHandle(handle);
+    return result;
+}
+
+} // namespace
+
+std::int32_t PingAddress(const std::string& address, ICMP_ECHO_REPLY& reply, bool initSockets) {
+    if (initSockets)
+        StartWinsock();
+    std::int32_t result = PingFirstAddress(address, reply);
+    if (initSockets)
+        StopWinsock();
+    return result;
+}
+
+bool ResolveHostAddresses(const std::string& host, std::vector<std::string>& addresses,
+                          bool initSockets) {
+    addresses.assign(1, "");
+    if (initSockets && !StartWinsock())
+        return false;
+    const hostent* entry = gethostbyname(host.c_str());
+    if (entry)
+        for (char** at = entry->h_addr_list; *at; ++at)
+            addresses.push_back(DottedAddress(*at, entry->h_length));
+    if (initSockets)
+        StopWinsock();
+    return entry != nullptr;
+}
+
+bool StartWinsock() {
+    platform::SocketsInfo info;
+    if (platform::SocketsStartup(kRequestedVersion, info) != 0)
+        return false;
+    std::uint8_t major = LowByteOf(info.version);
+    std::uint8_t minor = HighByteOf(static_cast<std::int16_t>(info.version));
+    if (major < 1 || (major == 1 && minor < 1))
+        return false;
+    return info.maxSockets >= 1;
+}
+
+void StopWinsock() {
+    if (platform::SocketsCleanup() != 0)
+        platform::ShowMessageBox("Windows Sockets error occurred in Cleanup.",
+                                 platform::MessageIcon::Exclamation);
+}
+
+std::uint8_t HighByteOf(std::int16_t value) {
+    return static_cast<std::uint8_t>((value / 256) & 255);
+}
+
+std::uint8_t LowByteOf(std::int32_t value) {
+    return static_cast<std::uint8_t>(value & 255);
+}

@@ -1,0 +1,148 @@
+// The real program ovZelvaneTester, started as Zelvane starts it.
+#include "RunnerFixture.h"
+
+#include <gmock/gmock.h>
+
+namespace runner_test {
+namespace {
+
+using ::testing::HasSubstr;
+
+class RunnerProgram : public RunnerFixture {
+protected:
+    // Runs the runner to its end and returns what it replied (nothing when it did not).
+    std::optional<std::string> RunToReply(const std::string& commandLine) {
+        RunnerProcess runner = StartRunner(commandLine);
+        auto reply = listener_.Receive();
+        auto status = runner.WaitForEnd();
+        EXPECT_TRUE(status && WIFEXITED(*status)) << commandLine;
+        return reply;
+    }
+};
+
+TEST_F(RunnerProgram, RepliesForEachTypeAndSequence) {
+    struct Case {
+        int testType;
+        std::string primary;
+        std::string data;
+        std::string reply;
+    };
+    for (const Case& c :
+         {Case{7, "1", "", Reply("7", '1')}, Case{-1, "0", "", Reply("-1", '0')},
+          Case{TestFolder, "1", root_, Reply("1", '1')}, Case{TestDrive, "0", "/", Reply("2", '0')},
+          Case{TestPing, "1", "127.0.0.1", Reply("0", '1')}}) {
+        EXPECT_EQ(RunToReply(CommandLine(listener_.Port(), c.testType, c.primary, c.data)),
+                  c.reply);
+    }
+}
+
+// Only the number 1 makes a primary test.
+TEST_F(RunnerProgram, ReadsThePrimaryItem) {
+    std::string port = "ReplyPort=" + std::to_string(listener_.Port()) + " TestType=7";
+    struct Case {
+        std::string items;
+        char sequence;
+    };
+    for (const Case& c : {Case{" Primary=1", '1'}, Case{" Primary=0", '0'}, Case{" Primary=2", '0'},
+                          Case{" Primary=", '0'}, Case{"", '0'}, Case{" primary=1.0", '1'}})
+        EXPECT_EQ(RunToReply(port + c.items), Reply("7", c.sequence)) << c.items;
+}
+
+// A folder path with blanks reaches the runner quoted, as Zelvane writes it.
+TEST_F(RunnerProgram, FindsAFolderThatAppearsWhileItWaits) {
+    std::string folder = At("a share/that arrives");
+    RunnerProcess runner = StartRunner(CommandLine(listener_.Port(), TestFolder, "1", folder));
+    EXPECT_EQ(listener_.Receive(2500ms), std::nullopt);
+    std::filesystem::create_directories(folder);
+    EXPECT_EQ(listener_.Receive(), Reply("1", '1'));
+    EXPECT_TRUE(runner.WaitForEnd());
+    auto lines = LogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_THAT(lines[0],
+                HasSubstr("\tTest Failure (Primary Folder Check: " + folder + " is not available"));
+}
+
+TEST_F(RunnerProgram, WaitsTheGivenSeconds) {
+    auto start = Clock::now();
+    RunnerProcess runner = StartRunner(CommandLine(listener_.Port(), TestWait, "0", "2"));
+    EXPECT_EQ(listener_.Receive(), Reply("3", '0'));
+    // The first pause of one second, then between 2 and 3 seconds of waiting.
+    EXPECT_GE(Clock::now() - start, 3s);
+    EXPECT_LT(Clock::now() - start, 10s);
+}
+
+TEST_F(RunnerProgram, FindsASoundDeviceAddedWhileItWaits) {
+    std::string config = At("asound.conf");
+    setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+    auto device = [](const std::string& name, const std::string& description) {
+        return "pcm." + name + " { type null\n hint { show on description \"" + description +
+               "\" } }\n";
+    };
+    Write(config, device("speakers", "Desk Speakers"));
+    RunnerProcess runner =
+        StartRunner(CommandLine(listener_.Port(), TestWaveOut, "1", "usb headset"));
+    EXPECT_EQ(listener_.Receive(2500ms), std::nullopt);
+    std::ofstream(config, std::ios::app) << device("headset", "USB Headset");
+    EXPECT_EQ(listener_.Receive(), Reply("4", '1'));
+    EXPECT_TRUE(runner.WaitForEnd());
+    EXPECT_TRUE(LogLines().empty());
+}
+
+// Without a usable reply port the runner says so and ends: no test, no reply, no log line.
+TEST_F(RunnerProgram, EndsWithAMessageWithoutAUsableReplyPort) {
+    struct Case {
+        std::string commandLine;
+        std::string message;
+    };
+    for (const Case& c :
+         {Case{"TestType=1 Primary=1 Data=/", "No TCP Reply Port Specified!"},
+          Case{"ReplyPort=0 TestType=7", "No TCP Reply Port Specified!"},
+          Case{"ReplyPort=port TestType=7", "No TCP Reply Port Specified!"},
+          Case{"ReplyPort=4294967296 TestType=7", "Invalid TCP Reply Port: 4294967296"},
+          Case{"ReplyPort=1e999 TestType=7", "Invalid TCP Reply Port: 1e999"},
+          Case{"ReplyPort=" + std::to_string(listener_.Port()) + " TestType=99999999999",
+               "Invalid Test Type: 99999999999"}}) {
+        RunnerProcess runner = StartRunner(c.commandLine);
+        auto status = runner.WaitForEnd();
+        ASSERT_TRUE(status && WIFEXITED(*status)) << c.commandLine;
+        EXPECT_EQ(Read(ErrorFile()), c.message + "\n");
+        EXPECT_EQ(listener_.Receive(0ms), std::nullopt);
+    }
+    EXPECT_TRUE(LogLines().empty());
+}
+
+// A reply that cannot be delivered ends the runner without a word: it never reports a failure.
+TEST_F(RunnerProgram, EndsQuietlyWhenNobodyListens) {
+    // A port of our own that takes no connections.
+    int unused = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(bind(unused, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(getsockname(unused, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    for (int replyPort : {static_cast<int>(ntohs(address.sin_port)), 70000, -5}) {
+        RunnerProcess runner = StartRunner(CommandLine(replyPort, 7, "1", ""));
+        auto status = runner.WaitForEnd();
+        ASSERT_TRUE(status && WIFEXITED(*status));
+        EXPECT_NE(WEXITSTATUS(*status), 0);
+        EXPECT_EQ(Read(ErrorFile()), "");
+    }
+    close(unused);
+}
+
+TEST_F(RunnerProgram, EndsAtOnceOnSigterm) {
+    for (auto age : {0ms, 1500ms}) { // in the first pause, and testing
+        RunnerProcess runner =
+            StartRunner(CommandLine(listener_.Port(), TestFolder, "1", At("never")));
+        std::this_thread::sleep_for(age);
+        kill(runner.Pid(), SIGTERM);
+        auto status = runner.WaitForEnd(5s);
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
+    }
+    EXPECT_EQ(listener_.Receive(0ms), std::nullopt);
+}
+
+} // namespace
+} // namespace runner_test
