@@ -16,6 +16,23 @@
 #include <thread>
 #include <vector>
 
+// Polls the condition (every 20 ms, running idle while it waits) until it holds or the time is
+// up; the bound is generous for a loaded machine.
+inline bool WaitUntil(
+    const std::function<bool()>& condition,
+    std::chrono::milliseconds bound = std::chrono::seconds(30),
+    const std::function<void()>& idle = [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }) {
+    auto end = std::chrono::steady_clock::now() + bound;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        idle();
+    }
+    return true;
+}
+
 class TempRoot : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -75,6 +92,12 @@ protected:
         chmod(path.c_str(), 0755);
         return path;
     }
+    // The record once it holds the number of lines (actions that are not waited for may still
+    // be starting when their sequence has finished).
+    std::vector<std::string> RecordOf(size_t lines) const {
+        WaitUntil([&] { return Record().size() >= lines; });
+        return Record();
+    }
     std::vector<std::string> Record() const {
         std::vector<std::string> lines;
         std::istringstream in(Read(At("record.txt")));
@@ -85,20 +108,3 @@ protected:
 
     std::string base_;
 };
-
-// Polls the condition (every 20 ms, running idle while it waits) until it holds or the time is
-// up; the bound is generous for a loaded machine.
-inline bool WaitUntil(
-    const std::function<bool()>& condition,
-    std::chrono::milliseconds bound = std::chrono::seconds(30),
-    const std::function<void()>& idle = [] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }) {
-    auto end = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        idle();
-    }
-    return true;
-}

@@ -23,7 +23,7 @@ TEST_F(Zelvane, APrimarySequenceStartsItsActionsInOrderOnceItsTestsPass) {
     ASSERT_TRUE(WaitForLine("Primary action sequence finished"));
     ASSERT_TRUE(Stop(pid));
 
-    EXPECT_EQ(Record(),
+    EXPECT_EQ(RecordOf(10),
               (std::vector<std::string>{"start ZelvaneInit", "arg /pn", "arg /pw", "arg /PAcTot=2",
                                         "arg /PVtAcTot=1", "start first", "arg one",
                                         "arg two words", "end first", "start second"}));
@@ -71,7 +71,7 @@ TEST_F(Zelvane, AnAlternateSequenceThatCompletesFirstStartsAfterTheCountdown) {
     EXPECT_EQ(std::vector<std::string>(complete + 1, lines.end()),
               (std::vector<std::string>{"Starting Alternate action sequence",
                                         "Alternate action sequence finished"}));
-    EXPECT_EQ(Record(), std::vector<std::string>{"start alternate"});
+    EXPECT_EQ(RecordOf(1), std::vector<std::string>{"start alternate"});
     EXPECT_TRUE(Runners().empty()); // the primary runner was ended
     EXPECT_TRUE(Stop(pid));
 }

@@ -48,7 +48,7 @@ TEST_F(Actions, TheCountdownStartsTheAlternateActionsUnderTheBanner) {
               1);
 
     ASSERT_TRUE(SpinUntil([this] { return CountLogLines("Alternate action sequence finished"); }));
-    EXPECT_EQ(Record(), std::vector<std::string>{"start alternate"});
+    EXPECT_EQ(RecordOf(1), std::vector<std::string>{"start alternate"});
     EXPECT_EQ(StatusCaption(), "Alternate Sequence Started");
     QWidget* banner = nullptr;
     for (QWidget* window : QApplication::topLevelWidgets())

@@ -62,7 +62,7 @@ TEST_F(Listener, MessagesMarkTheSlotOfTheirSequenceAndType) {
                                         "in 30 seconds",
                                         "Test Success: Primary Network Location Available",
                                         "All Primary Tests Complete"}));
-    EXPECT_EQ(Record(), std::vector<std::string>{"start primary"});
+    EXPECT_EQ(RecordOf(1), std::vector<std::string>{"start primary"});
 }
 
 TEST_F(Listener, MalformedAndRandomDataMarksNothing) {
