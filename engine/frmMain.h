@@ -128,12 +128,9 @@ private:
     platform::qt::uHoverButton* hovGo = nullptr;
 
     QMenu* mnuFile = nullptr;
-    QMenu* mnulog = nullptr;
     QMenu* mnuOptions = nullptr;
-    QMenu* mnuHelp = nullptr;
     QMenu* mnuOrvanta = nullptr;
     QAction* mnuRunTests = nullptr;
-    QAction* mnuUpdateInfo = nullptr;
 
     QTimer tmrStartAlternateAction;
     QTimer tmrCheckTestProcesses;

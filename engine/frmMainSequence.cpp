@@ -10,7 +10,6 @@
 #include "shared/ovGeneral.h"
 #include "shared/toolkit/CoreTools.h"
 
-#include <QAction>
 #include <algorithm>
 #include <cctype>
 

@@ -176,7 +176,7 @@ void frmMain::BuildMenus() {
     connect(AddItem(mnuFile, "mnuExit", "E&xit"), &QAction::triggered, this,
             &frmMain::mnuExit_Click);
 
-    mnulog = NewMenu(this, "mnulog", "&Log");
+    QMenu* mnulog = NewMenu(this, "mnulog", "&Log");
     AddItem(mnulog, "mnuLogToday", "Open Today's Log");
     AddItem(mnulog, "mnuLogOther", "Open Another Log");
 
@@ -184,10 +184,10 @@ void frmMain::BuildMenus() {
     AddItem(mnuOptions, "mnuOptionsTestsActions", "Tests and Actions");
     AddItem(mnuOptions, "mnuProgramSettings", "Program Settings");
 
-    mnuHelp = NewMenu(this, "mnuHelp", "&Help");
+    QMenu* mnuHelp = NewMenu(this, "mnuHelp", "&Help");
     AddItem(mnuHelp, "mnuHelpContents", "&Contents", false);
     AddItem(mnuHelp, "mnuHelpSearch", "&Search For Help On...", false);
-    mnuUpdateInfo = AddItem(mnuHelp, "mnuUpdateInfo", "&Update Information");
+    QAction* mnuUpdateInfo = AddItem(mnuHelp, "mnuUpdateInfo", "&Update Information");
     connect(mnuUpdateInfo, &QAction::triggered, this, &frmMain::mnuUpdateInfo_Click);
     mnuHelp->addSeparator();
     mnuOrvanta = NewMenu(mnuHelp, "mnuOrvanta", "Veltrane On the Web");
