@@ -1,4 +1,38 @@
 #include "runner/TestSQLServer.h"
 
-// Placeholder until the SQL Server client arrives: no instance is ever reached.
-bool TestSQLServer(bool) { return false; }
+#include "platform/FreeTds.h"
+#include "platform/MessageBox.h"
+#include "shared/CSettings.h"
+#include "shared/modReg2Ini.h"
+#include "shared/ovGeneral.h"
+#include "shared/toolkit/SqlConnectionInfo.h"
+
+namespace {
+
+const char* const kDownloadPageValue = "SqlClientDownloadPage";
+const char* const kDefaultDownloadPage = "https://www.freetds.org/";
+const char* const kMissingClientQuestion =
+    "You need to install the Microsoft SQL Server Native Client 2012\n\n"
+    "Would you like to be taken to the website to download this now?";
+
+// The client cannot be loaded: ask whether to open its download page, and open it on Yes.
+void OfferClientDownload() {
+    if (platform::ShowMessageBox(kMissingClientQuestion, platform::MessageIcon::Question,
+                                 platform::MessageButtons::YesNo) != platform::MessageAnswer::Yes)
+        return;
+    ShellExecuteAndWait(
+        RegGetString(HKEY_LOCAL_MACHINE, kSettingsKey, kDownloadPageValue, kDefaultDownloadPage),
+        false);
+}
+
+} // namespace
+
+bool TestSQLServer(bool isPrimary) {
+    SqlConnectionInfo connection;
+    connection.LoadFromRegistry(HKEY_LOCAL_MACHINE, SqlSettingsKey(isPrimary));
+    if (!platform::SqlClientAvailable()) {
+        OfferClientDownload();
+        return false;
+    }
+    return connection.TestConnection("", 15, true);
+}

@@ -6,6 +6,10 @@
 
 const char* const kSettingsKey = "SOFTWARE\\Orvanta\\Zelvane v1";
 
+std::string SqlSettingsKey(bool primary) {
+    return std::string(kSettingsKey) + (primary ? "\\Primary" : "\\Secondary");
+}
+
 namespace {
 
 std::string SequenceWord(bool primary) {

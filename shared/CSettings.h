@@ -48,3 +48,7 @@ public:
 
 // The settings key of the program.
 extern const char* const kSettingsKey;
+
+// The key under which a sequence's SQL Server connection is stored: the settings key followed
+// by "\Primary" or "\Secondary" (root HKEY_LOCAL_MACHINE).
+std::string SqlSettingsKey(bool primary);

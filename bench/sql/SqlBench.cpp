@@ -1,0 +1,73 @@
+// One attempt of the runner's SQL Server test: loading the sequence's stored connection (done
+// anew every 3 s) and one login against a TDS server on the loopback address; and the save of
+// both sequences' connections that the Tests and Actions dialog's OK does. Goals: a load within
+// 1 ms, a login within 20 ms (next to the 3000 ms pause), a save of both within 50 ms.
+#include "TdsTestServer.h"
+#include "shared/CSettings.h"
+#include "shared/modReg2Ini.h"
+#include "shared/toolkit/SqlConnectionInfo.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+struct ScopedRoot {
+    ScopedRoot() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "zelvane-bench-XXXXXX").string();
+        path = mkdtemp(pattern.data());
+        setenv("ZELVANE_ROOT", path.c_str(), 1);
+    }
+    ~ScopedRoot() { std::filesystem::remove_all(path); }
+    std::string path;
+};
+
+SqlConnectionInfo Connection(int port, const std::string& password) {
+    SqlConnectionInfo connection;
+    connection.Server("127.0.0.1," + std::to_string(port));
+    connection.Login("zelvane");
+    connection.Password(password);
+    connection.Database("Stock");
+    connection.Enabled(true);
+    return connection;
+}
+
+void BM_LoadStoredConnection(benchmark::State& state) {
+    ScopedRoot root;
+    Connection(1433, "pw").SaveToRegistry(HKEY_LOCAL_MACHINE, SqlSettingsKey(true));
+    Connection(1434, "pw2").SaveToRegistry(HKEY_LOCAL_MACHINE, SqlSettingsKey(false));
+    for (auto _ : state) {
+        SqlConnectionInfo connection;
+        benchmark::DoNotOptimize(
+            connection.LoadFromRegistry(HKEY_LOCAL_MACHINE, SqlSettingsKey(true)));
+    }
+}
+BENCHMARK(BM_LoadStoredConnection)->Unit(benchmark::kMicrosecond);
+
+void BM_SaveBothSequences(benchmark::State& state) {
+    ScopedRoot root;
+    int variant = 0;
+    for (auto _ : state) {
+        std::string password = "pw" + std::to_string(++variant % 2);
+        Connection(1433, password).SaveToRegistry(HKEY_LOCAL_MACHINE, SqlSettingsKey(true));
+        Connection(1434, password).SaveToRegistry(HKEY_LOCAL_MACHINE, SqlSettingsKey(false));
+    }
+}
+BENCHMARK(BM_SaveBothSequences)->Unit(benchmark::kMillisecond);
+
+void BM_LoginAccepted(benchmark::State& state) {
+    ScopedRoot root;
+    TdsTestServer server("zelvane", "pw", "Stock");
+    SqlConnectionInfo connection = Connection(server.Port(), "pw");
+    for (auto _ : state)
+        if (!connection.TestConnection("", 15, true))
+            state.SkipWithError("the login was refused");
+}
+BENCHMARK(BM_LoginAccepted)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,111 @@
+// The SQL Server client library cannot be loaded. Kept in a program of its own, since the
+// library stays loaded for the rest of a process once it has been.
+#include "SqlFixture.h"
+#include "TdsTestServer.h"
+#include "platform/FreeTds.h"
+#include "platform/MessageBox.h"
+#include "runner/TestSQLServer.h"
+
+#include <chrono>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+
+namespace {
+
+const char* const kQuestion = "You need to install the Microsoft SQL Server Native Client 2012\n"
+                              "\n"
+                              "Would you like to be taken to the website to download this now?";
+
+class MissingClient : public SqlFixture {
+protected:
+    void SetUp() override {
+        SqlFixture::SetUp();
+        setenv("ZELVANE_SQL_CLIENT_LIBRARY", "libzelvane-no-such-client.so.0", 1);
+        platform::SetMessageBoxHandler([this](const std::string& text, platform::MessageIcon icon,
+                                              platform::MessageButtons buttons) {
+            boxes_.push_back({text, icon, buttons});
+            return answer_;
+        });
+        Store(true, Connection(LocalServer(server_.Port()), "zelvane", "pw"));
+    }
+    void TearDown() override {
+        platform::SetMessageBoxHandler(nullptr);
+        unsetenv("ZELVANE_SQL_CLIENT_LIBRARY");
+        SqlFixture::TearDown();
+    }
+
+    // A download page that is a program of ours: "opening" it starts it, and it leaves a mark.
+    std::string MarkingPage() {
+        std::string page = At("opener.sh");
+        Write(page, "#!/bin/sh\ntouch '" + At("opened") + "'\n");
+        chmod(page.c_str(), 0755);
+        return page;
+    }
+    bool WaitForFile(const std::string& path) {
+        for (int i = 0; i < 300 && !std::filesystem::exists(path); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return std::filesystem::exists(path);
+    }
+
+    TdsTestServer server_{"zelvane", "pw"};
+    struct Box {
+        std::string text;
+        platform::MessageIcon icon;
+        platform::MessageButtons buttons;
+    };
+    std::vector<Box> boxes_;
+    platform::MessageAnswer answer_ = platform::MessageAnswer::No;
+};
+
+TEST_F(MissingClient, EveryAttemptAsksOnceAndNeverLogsIn) {
+    EXPECT_FALSE(platform::SqlClientAvailable());
+    EXPECT_FALSE(TestSQLServer(true));
+    EXPECT_FALSE(TestSQLServer(true));
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[0].text, kQuestion);
+    EXPECT_EQ(boxes_[0].icon, platform::MessageIcon::Question);
+    EXPECT_EQ(boxes_[0].buttons, platform::MessageButtons::YesNo);
+    EXPECT_TRUE(server_.Logins().empty());
+}
+
+TEST_F(MissingClient, AsksEvenWithoutAStoredConnection) {
+    EXPECT_FALSE(TestSQLServer(false));
+    EXPECT_EQ(boxes_.size(), 1u);
+}
+
+TEST_F(MissingClient, YesOpensTheDownloadPageOfTheSettings) {
+    RegSetString(HKEY_LOCAL_MACHINE, kSettingsKey, "SqlClientDownloadPage", MarkingPage(), "");
+    answer_ = platform::MessageAnswer::Yes;
+    EXPECT_FALSE(TestSQLServer(true));
+    EXPECT_TRUE(WaitForFile(At("opened")));
+}
+
+TEST_F(MissingClient, NoOpensNothing) {
+    RegSetString(HKEY_LOCAL_MACHINE, kSettingsKey, "SqlClientDownloadPage", MarkingPage(), "");
+    EXPECT_FALSE(TestSQLServer(true));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(std::filesystem::exists(At("opened")));
+}
+
+TEST_F(MissingClient, TheConnectionTestSaysWhy) {
+    SqlConnectionInfo connection = Connection(LocalServer(server_.Port()), "zelvane", "pw");
+    EXPECT_FALSE(connection.TestConnection("", 15, false));
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].text.find("cannot be loaded"), std::string::npos);
+}
+
+TEST_F(MissingClient, AClientInstalledLaterIsPickedUp) {
+    // In a child process, since the client stays loaded once it has been.
+    pid_t child = fork();
+    if (child == 0) {
+        bool missing = !TestSQLServer(true);
+        setenv("ZELVANE_SQL_CLIENT_LIBRARY", "libsybdb.so.5", 1);
+        _exit(missing && TestSQLServer(true) && boxes_.size() == 1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+} // namespace

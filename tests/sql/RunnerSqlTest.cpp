@@ -1,0 +1,100 @@
+// The SQL Server instance test through the real runner program, as Zelvane starts it.
+#include "SqlFixture.h"
+#include "TdsTestServer.h"
+#include "tests/runner/RunnerFixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using runner_test::Clock;
+using runner_test::Reply;
+
+class RunnerSql : public runner_test::RunnerFixture {
+protected:
+    void TearDown() override {
+        unsetenv("ZELVANE_SQL_CLIENT_LIBRARY");
+        RunnerFixture::TearDown();
+    }
+    static void Store(bool primary, const std::string& server, const std::string& password) {
+        SqlConnectionInfo connection;
+        connection.Server(server);
+        connection.Login("zelvane");
+        connection.Password(password);
+        connection.Enabled(true);
+        ASSERT_TRUE(connection.SaveToRegistry(HKEY_LOCAL_MACHINE, SqlSettingsKey(primary)));
+    }
+    std::string Local() const { return "127.0.0.1," + std::to_string(server_.Port()); }
+    std::string SqlCommandLine(bool primary) const {
+        return CommandLine(listener_.Port(), TestSqlServer, primary ? "1" : "0", "ignored data");
+    }
+    static size_t Count(const std::string& text, const std::string& part) {
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++count;
+        return count;
+    }
+
+    TdsTestServer server_{"zelvane", "Pa55"};
+};
+
+TEST_F(RunnerSql, AnAcceptedLoginRepliesForItsSequence) {
+    Store(true, Local(), "Pa55");
+    Store(false, Local(), "Pa55");
+    for (bool primary : {true, false}) {
+        runner_test::RunnerProcess runner = StartRunner(SqlCommandLine(primary));
+        EXPECT_EQ(listener_.Receive(), Reply("6", primary ? '1' : '0'));
+        auto status = runner.WaitForEnd();
+        EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    }
+    EXPECT_EQ(server_.Logins().size(), 2u);
+}
+
+TEST_F(RunnerSql, ARefusedLoginIsRetriedEveryThreeSecondsWithTheSettingsReadAnew) {
+    Store(true, Local(), "Pa55");
+    Store(false, Local(), "Wrong");
+    runner_test::RunnerProcess runner = StartRunner(SqlCommandLine(false));
+    ASSERT_TRUE(server_.WaitForLogins(3, 30));
+    auto logins = server_.Logins();
+    for (size_t i = 1; i < 3; ++i) {
+        EXPECT_FALSE(logins[i].accepted);
+        EXPECT_GE(logins[i].time - logins[i - 1].time, 2900ms);
+        EXPECT_LT(logins[i].time - logins[i - 1].time, 15s);
+    }
+    EXPECT_EQ(listener_.Receive(0ms), std::nullopt);
+    Store(false, Local(), "Pa55");
+    EXPECT_EQ(listener_.Receive(), Reply("6", '0'));
+    EXPECT_TRUE(runner.WaitForEnd());
+    EXPECT_TRUE(LogLines().empty());
+}
+
+TEST_F(RunnerSql, APortWhereNothingListensKeepsTheRunnerTrying) {
+    Store(true, "127.0.0.1,1", "Pa55");
+    runner_test::RunnerProcess runner = StartRunner(SqlCommandLine(true));
+    EXPECT_EQ(listener_.Receive(7s), std::nullopt);
+    EXPECT_FALSE(runner.WaitForEnd(0ms));
+    Store(true, Local(), "Pa55");
+    EXPECT_EQ(listener_.Receive(), Reply("6", '1'));
+}
+
+TEST_F(RunnerSql, AMissingClientAsksOncePerAttemptAndNeverLogsIn) {
+    const std::string question = "You need to install the Microsoft SQL Server Native Client 2012\n"
+                                 "\n"
+                                 "Would you like to be taken to the website to download this now?";
+    setenv("ZELVANE_SQL_CLIENT_LIBRARY", "libzelvane-no-such-client.so.0", 1);
+    Store(true, Local(), "Pa55");
+    runner_test::RunnerProcess runner = StartRunner(SqlCommandLine(true));
+    // Without a display the question goes to standard error and is answered No.
+    std::vector<Clock::time_point> asked;
+    for (auto deadline = Clock::now() + 30s; asked.size() < 3 && Clock::now() < deadline;) {
+        while (asked.size() < Count(Read(ErrorFile()), question))
+            asked.push_back(Clock::now());
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_GE(asked.size(), 3u);
+    EXPECT_GE(asked[2] - asked[0], 5500ms);
+    EXPECT_TRUE(server_.Logins().empty());
+    EXPECT_EQ(listener_.Receive(0ms), std::nullopt);
+    EXPECT_FALSE(runner.WaitForEnd(0ms));
+}
+
+} // namespace

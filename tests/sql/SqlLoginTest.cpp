@@ -1,0 +1,141 @@
+#include "SqlFixture.h"
+#include "TdsTestServer.h"
+#include "platform/FreeTds.h"
+#include "platform/MessageBox.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+class SqlLogin : public SqlFixture {
+protected:
+    void SetUp() override {
+        SqlFixture::SetUp();
+        platform::SetMessageBoxHandler(
+            [this](const std::string& text, platform::MessageIcon, platform::MessageButtons) {
+                messages_.push_back(text);
+                return platform::MessageAnswer::Ok;
+            });
+    }
+    void TearDown() override {
+        platform::SetMessageBoxHandler(nullptr);
+        SqlFixture::TearDown();
+    }
+
+    TdsTestServer server_{"zelvane", "Pa55;word", "Stock"};
+    std::vector<std::string> messages_;
+};
+
+TEST_F(SqlLogin, TheServerFormsReachTheServer) {
+    std::string port = std::to_string(server_.Port());
+    for (const std::string& form : {"127.0.0.1," + port, " 127.0.0.1 , " + port,
+                                    "127.0.0.1:" + port, "127.0.0.1\\IGNORED," + port}) {
+        EXPECT_TRUE(Connection(form, "zelvane", "Pa55;word").TestConnection("", 15, true)) << form;
+    }
+    ASSERT_EQ(server_.Logins().size(), 4u);
+    auto login = server_.Logins().front();
+    EXPECT_EQ(login.user, "zelvane");
+    EXPECT_EQ(login.password, "Pa55;word");
+    EXPECT_EQ(login.application, "sql_tests");
+}
+
+struct LoginCase {
+    const char* login;
+    const char* password;
+    const char* database;
+    bool accepted;
+};
+
+TEST_F(SqlLogin, OnlyTheRightAccountAndDatabaseLogIn) {
+    const LoginCase cases[] = {
+        {"zelvane", "Pa55;word", "", true},  {"zelvane", "Pa55;word", "stock", true},
+        {"zelvane", "pa55;word", "", false}, {"other", "Pa55;word", "", false},
+        {"zelvane", "", "", false},          {"zelvane", "Pa55;word", "Payroll", false},
+    };
+    for (const auto& c : cases) {
+        auto connection = Connection(LocalServer(server_.Port()), c.login, c.password, c.database);
+        EXPECT_EQ(connection.TestConnection("", 15, true), c.accepted)
+            << c.login << " / " << c.password << " / " << c.database;
+    }
+    EXPECT_EQ(server_.Logins().size(), std::size(cases));
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(SqlLogin, APasswordBeyondAsciiArrivesIntact) {
+    TdsTestServer server("zelvane", "pässwörd€");
+    EXPECT_TRUE(Connection(LocalServer(server.Port()), "zelvane", "pässwörd€")
+                    .TestConnection("", 15, true));
+}
+
+TEST_F(SqlLogin, AFailureIsShownUnlessQuietAndNeverShowsThePassword) {
+    auto connection = Connection(LocalServer(server_.Port()), "zelvane", "Wrong-Pa55");
+    EXPECT_FALSE(connection.TestConnection("", 15, true));
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_FALSE(connection.TestConnection("", 15, false));
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("Login failed for user 'zelvane'."), std::string::npos);
+    EXPECT_NE(messages_[0].find(LocalServer(server_.Port())), std::string::npos);
+    EXPECT_EQ(messages_[0].find("Wrong-Pa55"), std::string::npos);
+}
+
+TEST_F(SqlLogin, AConnectionTextStandsForTheObjectsOwnConnection) {
+    std::string port = std::to_string(server_.Port());
+    auto own = Connection("a..b", "nobody", "Pa55;word");
+    EXPECT_TRUE(own.TestConnection("Server=127.0.0.1," + port + ";UID=zelvane", 15, true));
+    EXPECT_TRUE(own.TestConnection(
+        "Data Source = 127.0.0.1," + port + " ; User ID=zelvane;Initial Catalog=Stock", 15, true));
+    EXPECT_FALSE(
+        own.TestConnection("Server=127.0.0.1," + port + ";UID=zelvane;Database=Payroll", 15, true));
+    auto quoted = Connection("", "", "");
+    EXPECT_TRUE(quoted.TestConnection("Server=127.0.0.1," + port + ";UID=zelvane;PWD=\"Pa55;word\"",
+                                      15, true));
+    EXPECT_FALSE(quoted.TestConnection("Server=127.0.0.1," + port + ";UID=zelvane", 15, true));
+}
+
+TEST_F(SqlLogin, UnreachableServersFailQuickly) {
+    // Nothing listens on port 1; "a..b" fails without asking any resolver.
+    for (const std::string server : {"127.0.0.1,1", "a..b", ""}) {
+        auto start = Clock::now();
+        EXPECT_FALSE(Connection(server, "zelvane", "pw").TestConnection("", 15, true)) << server;
+        EXPECT_LT(SecondsSince(start), 10.0) << server;
+    }
+}
+
+TEST_F(SqlLogin, AServerThatNeverAnswersTimesOut) {
+    TdsTestServer silent("zelvane", "pw", "", true);
+    auto start = Clock::now();
+    EXPECT_FALSE(
+        Connection(LocalServer(silent.Port()), "zelvane", "pw").TestConnection("", 2, true));
+    EXPECT_GE(SecondsSince(start), 1.5);
+    EXPECT_LT(SecondsSince(start), 10.0);
+    // The abandoned attempt lets go of its one connection and tries no other protocol after it.
+    EXPECT_TRUE(silent.WaitUntilAllClosed(30));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_EQ(silent.Connections(), 1u);
+    EXPECT_TRUE(silent.WaitUntilAllClosed(0));
+}
+
+TEST_F(SqlLogin, AnInstanceWithoutABrowserTimesOutOnTime) {
+    // The client asks UDP 1434 up to 16 times a second apart: the time-out must cut that short.
+    auto start = Clock::now();
+    EXPECT_FALSE(
+        Connection("127.0.0.1\\NOSUCHINSTANCE", "zelvane", "pw").TestConnection("", 2, true));
+    EXPECT_LT(SecondsSince(start), 10.0);
+}
+
+TEST_F(SqlLogin, AnInstanceIsFoundThroughTheBrowser) {
+    SqlBrowserStub browser("ZELVANETEST", server_.Port());
+    if (!browser.Available())
+        GTEST_SKIP() << "UDP port 1434 is taken on this machine";
+    EXPECT_TRUE(
+        Connection("127.0.0.1\\zelvanetest", "zelvane", "Pa55;word").TestConnection("", 15, true));
+}
+
+} // namespace

@@ -1,0 +1,82 @@
+// A small TDS server for the tests, bound to 127.0.0.1 on a free port. It answers PRELOGIN
+// (encryption not supported), LOGIN7 with a login acknowledgement when the user, password and
+// database match its account and with a login-failed error otherwise, and any SQL batch with
+// DONE. In the silent mode it accepts connections and never answers.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class TdsTestServer {
+public:
+    // The one account that logs in; database "" accepts any database.
+    TdsTestServer(std::string user, std::string password, std::string database = "",
+                  bool silent = false);
+    ~TdsTestServer();
+    TdsTestServer(const TdsTestServer&) = delete;
+    TdsTestServer& operator=(const TdsTestServer&) = delete;
+
+    int Port() const { return port_; }
+
+    struct Login {
+        std::string user;
+        std::string password;
+        std::string database;
+        std::string application;
+        bool accepted = false;
+        std::chrono::steady_clock::time_point time;
+    };
+    std::vector<Login> Logins() const;
+    // Waits up to timeoutSeconds until at least count logins have arrived.
+    bool WaitForLogins(size_t count, int timeoutSeconds) const;
+    // Connections accepted so far, and whether every one has been closed by the client
+    // within timeoutSeconds.
+    size_t Connections() const;
+    bool WaitUntilAllClosed(int timeoutSeconds) const;
+
+private:
+    void AcceptLoop();
+    void Serve(int connection);
+    bool Answer(int connection, unsigned char type, const std::vector<unsigned char>& message);
+    void Record(const Login& login);
+
+    std::string user_;
+    std::string password_;
+    std::string database_;
+    bool silent_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::thread acceptor_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::vector<Login> logins_;
+    size_t accepted_ = 0;
+    size_t closed_ = 0;
+};
+
+// A stand-in for the SQL Server Browser on UDP 127.0.0.1:1434 that names the TCP port of one
+// instance. Available() is false when the port is taken (tests then skip).
+class SqlBrowserStub {
+public:
+    SqlBrowserStub(std::string instance, int tcpPort);
+    ~SqlBrowserStub();
+    SqlBrowserStub(const SqlBrowserStub&) = delete;
+    SqlBrowserStub& operator=(const SqlBrowserStub&) = delete;
+
+    bool Available() const { return socket_ >= 0; }
+
+private:
+    void Loop();
+
+    std::string instance_;
+    int tcpPort_;
+    int socket_ = -1;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};

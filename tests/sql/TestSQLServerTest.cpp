@@ -1,0 +1,67 @@
+#include "runner/TestSQLServer.h"
+#include "SqlFixture.h"
+#include "TdsTestServer.h"
+#include "platform/MessageBox.h"
+#include "shared/DebugTrace.h"
+#include "shared/toolkit/CoreTools.h"
+
+namespace {
+
+class SqlServerTest : public SqlFixture {
+protected:
+    void SetUp() override {
+        SqlFixture::SetUp();
+        platform::SetMessageBoxHandler(
+            [this](const std::string& text, platform::MessageIcon, platform::MessageButtons) {
+                messages_.push_back(text);
+                return platform::MessageAnswer::No;
+            });
+    }
+    void TearDown() override {
+        platform::SetMessageBoxHandler(nullptr);
+        SqlFixture::TearDown();
+    }
+
+    TdsTestServer server_{"zelvane", "Primary-Pa55"};
+    std::vector<std::string> messages_;
+};
+
+TEST_F(SqlServerTest, EachSequenceTestsItsOwnStoredConnection) {
+    Store(true, Connection(LocalServer(server_.Port()), "zelvane", "Primary-Pa55"));
+    Store(false, Connection(LocalServer(server_.Port()), "backup", "Backup-Pa55"));
+    EXPECT_TRUE(TestSQLServer(true));
+    EXPECT_FALSE(TestSQLServer(false));
+    auto logins = server_.Logins();
+    ASSERT_EQ(logins.size(), 2u);
+    EXPECT_EQ(logins[0].user, "zelvane");
+    EXPECT_EQ(logins[1].user, "backup");
+    EXPECT_EQ(logins[1].password, "Backup-Pa55");
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(SqlServerTest, EveryAttemptReadsTheStoredConnectionAnew) {
+    Store(true, Connection(LocalServer(server_.Port()), "zelvane", "Old-Pa55"));
+    EXPECT_FALSE(TestSQLServer(true));
+    Store(true, Connection(LocalServer(server_.Port()), "zelvane", "Primary-Pa55"));
+    EXPECT_TRUE(TestSQLServer(true));
+}
+
+TEST_F(SqlServerTest, NoStoredConnectionFailsWithoutAQuestion) {
+    EXPECT_FALSE(TestSQLServer(true));
+    EXPECT_TRUE(server_.Logins().empty());
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(SqlServerTest, NeitherLogNorTraceNorSettingsHoldThePassword) {
+    CoreTools::SetDebugLevel(10);
+    CoreTools::SetDebugPath(At("trace/"));
+    WriteDebugLog("trace opened", 10, IndentNone);
+    Store(true, Connection(LocalServer(server_.Port()), "zelvane", "Primary-Pa55"));
+    Store(false, Connection(LocalServer(server_.Port()), "zelvane", "Primary-Pa55-Not"));
+    EXPECT_TRUE(TestSQLServer(true));
+    EXPECT_FALSE(TestSQLServer(false));
+    for (const auto& [path, content] : FilesUnderRoot())
+        EXPECT_EQ(content.find("Primary-Pa55"), std::string::npos) << path;
+}
+
+} // namespace
