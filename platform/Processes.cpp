@@ -177,10 +177,10 @@ bool ProcessExists(pid_t pid) {
 void EndProcess(pid_t pid, int graceMilliseconds) {
     if (pid <= 0 || kill(pid, SIGTERM) != 0)
         return;
-    for (int waited = 0; waited < graceMilliseconds; waited += 10) {
+    for (int waited = 0; waited < graceMilliseconds; ++waited) {
         if (!ProcessExists(pid))
             return;
-        SleepMilliseconds(10);
+        SleepMilliseconds(1);
     }
     kill(pid, SIGKILL);
 }

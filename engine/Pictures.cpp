@@ -1,0 +1,110 @@
+#include "engine/Pictures.h"
+
+#include <QFont>
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace Pictures {
+namespace {
+
+const QColor kGreen(0x2e, 0x9d, 0x3a);
+const QColor kRed(0xd0, 0x21, 0x21);
+const QColor kSteel(0x55, 0x60, 0x70);
+const QColor kBlue(0x1f, 0x4e, 0x8c);
+
+QPixmap Blank(int width, int height) {
+    QPixmap pixmap(width, height);
+    pixmap.fill(Qt::transparent);
+    return pixmap;
+}
+
+QPixmap Tick() {
+    QPixmap pixmap = Blank(16, 16);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(kGreen, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPolyline(QPolygonF({{2.5, 8.5}, {6.5, 12.5}, {13.5, 3.5}}));
+    return pixmap;
+}
+
+QPixmap Cross() {
+    QPixmap pixmap = Blank(16, 16);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(kRed, 2.6, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
+    painter.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
+    return pixmap;
+}
+
+QPixmap Cog() {
+    QPixmap pixmap = Blank(16, 16);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(8, 8);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kSteel);
+    for (int tooth = 0; tooth < 8; ++tooth) {
+        painter.drawRect(QRectF(-1.5, -7.5, 3, 4));
+        painter.rotate(45);
+    }
+    QPainterPath ring;
+    ring.addEllipse(QPointF(0, 0), 5, 5);
+    ring.addEllipse(QPointF(0, 0), 2, 2);
+    painter.drawPath(ring);
+    return pixmap;
+}
+
+QPixmap Lettering(const QString& text, int width, int height, const QColor& colour, int size) {
+    QPixmap pixmap = Blank(width, height);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont font("Tahoma", size, QFont::Bold);
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, text);
+    return pixmap;
+}
+
+} // namespace
+
+QIcon StateIcon(const QString& key) {
+    static const QHash<QString, QIcon> icons = {
+        {"GREENTICK", QIcon(Tick())}, {"REDCROSS", QIcon(Cross())}, {"cog", QIcon(Cog())}};
+    return icons.value(key);
+}
+
+QIcon WindowIcon() {
+    QPixmap pixmap = Blank(32, 32);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kBlue);
+    painter.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
+    painter.setPen(QPen(Qt::white, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPolyline(QPolygonF({{9, 9}, {23, 9}, {9, 23}, {23, 23}}));
+    return QIcon(pixmap);
+}
+
+QPixmap GoPicture() {
+    QPixmap pixmap = Blank(20, 20);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kGreen);
+    painter.drawEllipse(QRectF(1, 1, 18, 18));
+    painter.setBrush(Qt::white);
+    painter.drawPolygon(QPolygonF({{8, 5.5}, {14.5, 10}, {8, 14.5}}));
+    return pixmap;
+}
+
+QPixmap ProductLogo() {
+    return Lettering("Zelvane", 160, 44, Qt::white, 20);
+}
+
+QPixmap MakerLogo() {
+    return Lettering("Veltrane", 190, 48, kBlue, 18);
+}
+
+} // namespace Pictures

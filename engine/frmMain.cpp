@@ -1,0 +1,114 @@
+#include "engine/frmMain.h"
+
+#include "engine/frmAlternateActive.h"
+#include "platform/Locations.h"
+#include "platform/MessageBox.h"
+#include "platform/qt/uHoverButton.h"
+#include "shared/DebugTrace.h"
+#include "shared/EventLog.h"
+#include "shared/ovGeneral.h"
+#include "shared/toolkit/CoreTools.h"
+#include "shared/toolkit/FileTools.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+
+namespace {
+
+const char* const kAsterisks = "*************************";
+
+// The program's arguments as one text, as the debug switch is read from it.
+std::string ArgumentText() {
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    return arguments.join(' ').toStdString();
+}
+
+std::string UpdateInformationFile() {
+    return platform::JoinPath(platform::ProgramFolder(), "UPDATES.RTF");
+}
+
+} // namespace
+
+frmMain::frmMain() {
+    BuildWindow();
+    tmrStartAlternateAction.setInterval(500);
+    connect(&tmrStartAlternateAction, &QTimer::timeout, this,
+            &frmMain::tmrStartAlternateAction_Timer);
+    tmrCheckTestProcesses.setInterval(1000);
+    connect(&tmrCheckTestProcesses, &QTimer::timeout, this, &frmMain::tmrCheckTestProcesses_Timer);
+    sckReply = new QTcpServer(this);
+    connect(sckReply, &QTcpServer::newConnection, this, &frmMain::sckReply_ConnectionRequest);
+}
+
+frmMain::~frmMain() = default;
+
+bool frmMain::Form_Load() {
+    InitDebugMode(ArgumentText());
+    if (CoreTools::PreviousInstanceRunning()) {
+        Form_Unload();
+        return false;
+    }
+    mSettings = std::make_unique<CSettings>();
+    if (!FileTools::FolderExists(mSettings->LogLocation()))
+        FileTools::CreateFolder(mSettings->LogLocation());
+    WriteToLogFile(kAsterisks);
+    WriteToLogFile("Zelvane is starting up");
+    AddTrayIcon();
+    if (IsUpdateInformationNewer(UpdateInformationFile(), kSettingsKey))
+        mnuUpdateInfo_Click();
+    LoadConfiguration();
+    RefreshLists();
+    if (!OpenListenPort()) {
+        platform::ShowMessageBox("Unable to open listen port to receive test replies!",
+                                 platform::MessageIcon::Critical);
+        Form_Unload();
+        return false;
+    }
+    cmdStatusCaption->Caption("");
+    show();
+    TriggerTestSequence();
+    return !mUnloaded;
+}
+
+void frmMain::Form_Unload() {
+    if (mUnloaded)
+        return;
+    mUnloaded = true;
+    WriteDebugLog("Start frmMain.Unload", 5, IndentAfter);
+    if (mSettings) // a second instance has none, and leaves the running instance's runners alone
+        TerminateTests();
+    sckReply->close();
+    qDeleteAll(sckReply->findChildren<QTcpSocket*>());
+    WriteDebugLog("Remove Shell Notification Icon", -1, IndentNone);
+    RemoveTrayIcon();
+    WriteDebugLog("Write Log Entries", -1, IndentNone);
+    WriteToLogFile("Zelvane is shutting down");
+    WriteToLogFile(std::string(kAsterisks) + "\r\n");
+    mSettings.reset();
+    mAlternateActive.reset();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != this)
+            window->close();
+    hide();
+    WriteDebugLog("End frmMain.Unload", 5, UnindentBefore);
+    QCoreApplication::exit(0);
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    Form_Unload();
+    event->accept();
+}
+
+void frmMain::mnuUpdateInfo_Click() {
+    std::string path = UpdateInformationFile();
+    if (FileTools::GetFileSize(path) <= 0)
+        return;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    StoreUpdateInformationFileDate(path, kSettingsKey);
+}

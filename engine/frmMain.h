@@ -1,0 +1,139 @@
+// frmMain: the main window of Zelvane. It starts the program and shuts it down, holds the test
+// and action tables of both sequences, starts the test runners, listens for their replies,
+// starts the actions of the sequence that completes, and lives in the notification area.
+#pragma once
+
+#include "engine/ActionRecord.h"
+#include "engine/TestRecord.h"
+#include "shared/CSettings.h"
+
+#include <QDateTime>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QTcpServer;
+class QTcpSocket;
+class QTreeWidget;
+class frmAlternateActive;
+namespace platform::qt {
+class uHoverButton;
+}
+
+class frmMain : public QWidget {
+    Q_OBJECT
+public:
+    // Slots 0 to 6 are the primary tests of types 0 to 6, slots 7 to 13 the alternate ones.
+    static constexpr int kTestSlots = 14;
+    // The reply listener takes the first free port from here up to 65535.
+    static constexpr int kFirstReplyPort = 8925;
+
+    frmMain();
+    ~frmMain() override;
+
+    // The start-up. False when the window has unloaded itself (another instance runs, or no
+    // listen port could be opened): the program then ends.
+    bool Form_Load();
+    // The shutdown; runs once, whatever closes the window.
+    void Form_Unload();
+
+    void LoadConfiguration();
+    void RefreshLists();
+
+    void TriggerTestSequence();
+    void TerminateTests();
+
+    bool OpenListenPort();
+
+    void TriggerActionSequence(bool bPrimary);
+
+    void mnuUpdateInfo_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // The window's shell: layout, menus, notification-area icon.
+    void BuildWindow();
+    void BuildLinkPanel();
+    QGroupBox* BuildSequenceFrame(bool primary);
+    QLabel* AddPanelLabel(const char* name, const char* caption, int top, bool link);
+    void BuildMenus();
+    void AddTrayIcon();
+    void RemoveTrayIcon();
+    void mTrayIcon_Activated(QSystemTrayIcon::ActivationReason reason);
+    void Form_Resize();
+    void picSweep_Resize();
+    void lblORVWebsite_Click();
+    void mnuRestore_Click();
+    void mnuExit_Click();
+
+    // The tables.
+    void LoadTests(bool primary);
+    void LoadActions(bool primary);
+    void FitWidthTo(const QGroupBox* frame);
+
+    // The test run and the runners.
+    void StartInitTool();
+    void StartRunner(TestRecord& test);
+    void StartAlternateCountdown();
+    void tmrCheckTestProcesses_Timer();
+
+    // The reply listener.
+    void sckReply_ConnectionRequest();
+    void sckReply_DataArrival(QTcpSocket* socket);
+    void ProcessReply(const QByteArray& s);
+    bool SequenceComplete(bool primary) const;
+
+    // The action sequences and the countdown.
+    bool LaunchAction(ActionRecord& action);
+    void tmrStartAlternateAction_Timer();
+
+    std::unique_ptr<CSettings> mSettings;
+    bool mInSettings = false;
+    std::array<TestRecord, kTestSlots> mTests;
+    bool mPrimaryComplete = false;
+    bool mAlternateComplete = false;
+    QDateTime mAlternateStart;
+    std::vector<ActionRecord> mActions; // action number n is mActions[n - 1]
+    QSystemTrayIcon* mTrayIcon = nullptr;
+    std::int32_t mReplyPort = 0;
+
+    bool mUnloaded = false;
+    // Slots whose runner was found gone at the last check (failed at the next one).
+    std::array<bool, kTestSlots> mRunnerGone{};
+
+    QWidget* picSweep = nullptr;
+    QLabel* imgLogo = nullptr;
+    QWidget* picSweepUnder = nullptr;
+    QWidget* picLeft = nullptr;
+    QLabel* lblORVWebsite = nullptr;
+    QGroupBox* fraPrimary = nullptr;
+    QGroupBox* fraAlternate = nullptr;
+    QTreeWidget* lvwPrimaryTests = nullptr;
+    QTreeWidget* lvwPrimaryActions = nullptr;
+    QTreeWidget* lvwAlternateTests = nullptr;
+    QTreeWidget* lvwAlternateActions = nullptr;
+    platform::qt::uHoverButton* cmdStatusCaption = nullptr;
+    platform::qt::uHoverButton* hovGo = nullptr;
+
+    QMenu* mnuFile = nullptr;
+    QMenu* mnuOptions = nullptr;
+    QMenu* mnuOrvanta = nullptr;
+    QAction* mnuRunTests = nullptr;
+
+    QTimer tmrStartAlternateAction;
+    QTimer tmrCheckTestProcesses;
+    QTcpServer* sckReply = nullptr;
+    std::unique_ptr<frmAlternateActive> mAlternateActive;
+};

@@ -1,0 +1,37 @@
+// Reaps every child that platform::StartProcess starts, inside the Qt event loop: each child
+// gets a process descriptor (pidfd) watched by a socket notifier, and is reaped as soon as it
+// ends. Waiting for a child runs a nested event loop until it has ended, so timers, sockets and
+// windows go on working and nothing spins.
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <sys/types.h>
+
+namespace platform::qt {
+
+class ChildReaper : public QObject {
+    Q_OBJECT
+public:
+    // The reaper of the application (created on first use, a child of the application object).
+    static ChildReaper& Instance();
+
+    // Starts watching the child; it is reaped when it ends.
+    void Watch(pid_t pid);
+    // Returns when the child has ended (or at once when it is not watched and already gone).
+    void WaitFor(pid_t pid);
+
+signals:
+    void ChildEnded(pid_t pid);
+
+private:
+    using QObject::QObject;
+    void Reap(pid_t pid);
+
+    QHash<pid_t, QObject*> mWatches;
+};
+
+// Installs the reaper as the child-start hook and the waiter of platform/Processes.h.
+void InstallChildReaper();
+
+} // namespace platform::qt

@@ -1,0 +1,111 @@
+// The main window in the test's own process, on a fresh root. The test program's folder holds
+// no runner, so every runner start fails and the tests send the replies themselves.
+#pragma once
+
+#include "TempRoot.h"
+#include "engine/frmMain.h"
+#include "platform/qt/uHoverButton.h"
+#include "shared/CSettings.h"
+#include "shared/toolkit/CoreTools.h"
+
+#include <QEventLoop>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QTreeWidget>
+#include <memory>
+
+struct ListItem {
+    std::string key, text, icon, toolTip;
+    bool operator==(const ListItem&) const = default;
+};
+
+inline void PrintTo(const ListItem& item, std::ostream* out) {
+    *out << "{" << item.key << ", " << item.text << ", " << item.icon << ", " << item.toolTip
+         << "}";
+}
+
+// Runs the event loop for a short while.
+inline void Spin(int milliseconds = 20) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+inline bool SpinUntil(const std::function<bool()>& condition) {
+    return WaitUntil(condition, std::chrono::seconds(30), [] { Spin(); });
+}
+
+class MainWindowFixture : public TempRoot {
+protected:
+    void SetUp() override {
+        TempRoot::SetUp();
+        settings_ = std::make_unique<CSettings>();
+    }
+    void TearDown() override {
+        if (window_)
+            window_->close();
+        window_.reset();
+        TempRoot::TearDown();
+    }
+
+    bool Load() {
+        window_ = std::make_unique<frmMain>();
+        return window_->Form_Load();
+    }
+
+    std::vector<ListItem> Items(const char* list) const {
+        std::vector<ListItem> items;
+        auto* view = window_->findChild<QTreeWidget*>(list);
+        for (int i = 0; i < view->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = view->topLevelItem(i);
+            items.push_back({item->data(0, Qt::UserRole).toString().toStdString(),
+                             item->text(0).toStdString(),
+                             item->data(1, Qt::UserRole).toString().toStdString(),
+                             item->toolTip(1).toStdString()});
+        }
+        return items;
+    }
+    std::string IconOf(const char* list, const std::string& key) const {
+        for (const ListItem& item : Items(list))
+            if (item.key == key)
+                return item.icon;
+        return "(none)";
+    }
+
+    // Sends the bytes to the reply listener on a connection of their own.
+    void SendReply(const QByteArray& bytes) const {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost,
+                             window_->findChild<QTcpServer*>()->serverPort());
+        ASSERT_TRUE(socket.waitForConnected(30000));
+        socket.write(bytes);
+        ASSERT_TRUE(socket.waitForBytesWritten(30000));
+        socket.disconnectFromHost();
+    }
+
+    void AddAction(bool primary, const std::string& name, const std::string& program,
+                   const std::string& commandLine = "", bool waitFor = false) {
+        int n = settings_->ActionCount(primary) + 1;
+        settings_->ActionCount(primary, n);
+        settings_->ActionName(primary, n, name);
+        settings_->ActionData(primary, n, program);
+        settings_->ActionCommandLine(primary, n, commandLine);
+        settings_->ActionWaitFor(primary, n, waitFor);
+    }
+    void EnableTest(bool primary, int type, const std::string& data) {
+        settings_->TestEnabled(primary, type, true);
+        settings_->TestData(primary, type, data);
+    }
+
+    std::string StatusCaption() const {
+        auto* status = window_->findChild<platform::qt::uHoverButton*>("cmdStatusCaption");
+        return status->Caption().toStdString();
+    }
+    std::string TraceText() const {
+        return Read(At("root/var/log/DebugFiles/engine_tests.") + TodayText() + ".log");
+    }
+
+    std::unique_ptr<CSettings> settings_;
+    std::unique_ptr<frmMain> window_;
+};

@@ -1,0 +1,144 @@
+// The real Zelvane with real runners: each test copies the programs into a program folder of
+// its own (ending runners by program file must not reach another test's runners), runs them
+// there offscreen on its own root, and finds the port its Zelvane took.
+#pragma once
+
+#include "TempRoot.h"
+#include "platform/Processes.h"
+#include "shared/CSettings.h"
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <dirent.h>
+#include <memory>
+#include <netinet/in.h>
+#include <set>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+class ProgramFixture : public TempRoot {
+protected:
+    void SetUp() override {
+        TempRoot::SetUp();
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        std::filesystem::create_directories(At("prog"));
+        for (const char* program : {ZELVANE_PROGRAM, RUNNER_PROGRAM})
+            std::filesystem::copy(program, At("prog"));
+        settings_ = std::make_unique<CSettings>();
+    }
+    void TearDown() override {
+        for (pid_t pid : started_) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        for (pid_t runner : Runners())
+            kill(runner, SIGKILL);
+        TempRoot::TearDown();
+    }
+
+    pid_t Start() {
+        pid_t pid = platform::StartProcess(At("prog/Zelvane"), {"/DEBUG=MAX"});
+        EXPECT_NE(pid, 0);
+        started_.insert(pid);
+        return pid;
+    }
+    // Ends the program as the desktop session does; true when it ended with status 0.
+    bool Stop(pid_t pid) {
+        kill(pid, SIGTERM);
+        return WaitForExit(pid);
+    }
+    bool WaitForExit(pid_t pid) {
+        int status = -1;
+        bool ended = WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; });
+        if (ended)
+            started_.erase(pid);
+        return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    bool WaitForLine(const std::string& line, int count = 1) {
+        return WaitUntil([&] { return CountLogLines(line) >= count; });
+    }
+
+    // The runners started from the test's program folder, with their command lines.
+    std::vector<std::pair<pid_t, std::string>> RunnerCommandLines() const {
+        std::vector<std::pair<pid_t, std::string>> runners;
+        std::string runner = At("prog/ovZelvaneTester");
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            std::error_code error;
+            std::string name = entry.path().filename();
+            if (name.find_first_not_of("0123456789") != std::string::npos ||
+                std::filesystem::read_symlink(entry.path() / "exe", error) != runner || error)
+                continue;
+            std::string arguments = Read(entry.path() / "cmdline");
+            std::replace(arguments.begin(), arguments.end(), '\0', '\n');
+            if (platform::ProcessExists(std::stoi(name)))
+                runners.emplace_back(std::stoi(name), arguments);
+        }
+        return runners;
+    }
+    std::vector<pid_t> Runners() const {
+        std::vector<pid_t> pids;
+        for (const auto& runner : RunnerCommandLines())
+            pids.push_back(runner.first);
+        return pids;
+    }
+
+    // The loopback port on which the process listens, 0 when none.
+    static int ListeningPort(pid_t pid) {
+        std::set<std::string> sockets;
+        std::error_code error;
+        for (const auto& fd :
+             std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+            std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+            if (target.starts_with("socket:["))
+                sockets.insert(target.substr(8, target.size() - 9));
+        }
+        std::istringstream table(Read("/proc/net/tcp"));
+        std::string line;
+        std::getline(table, line);
+        while (std::getline(table, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+                timeout >> inode;
+            if (state == "0A" && local.starts_with("0100007F:") && sockets.count(inode))
+                return std::stoi(local.substr(9), nullptr, 16);
+        }
+        return 0;
+    }
+    int WaitForPort(pid_t pid) {
+        int port = 0;
+        WaitUntil([&] { return (port = ListeningPort(pid)) != 0; });
+        return port;
+    }
+
+    // Sends the bytes to 127.0.0.1:port on a connection of their own.
+    static void Send(int port, const std::string& bytes) {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        close(fd);
+    }
+
+    void AddAction(bool primary, const std::string& name, const std::string& program,
+                   const std::string& commandLine = "", bool waitFor = false) {
+        int n = settings_->ActionCount(primary) + 1;
+        settings_->ActionCount(primary, n);
+        settings_->ActionName(primary, n, name);
+        settings_->ActionData(primary, n, program);
+        settings_->ActionCommandLine(primary, n, commandLine);
+        settings_->ActionWaitFor(primary, n, waitFor);
+    }
+    void EnableTest(bool primary, int type, const std::string& data) {
+        settings_->TestEnabled(primary, type, true);
+        settings_->TestData(primary, type, data);
+    }
+
+    std::unique_ptr<CSettings> settings_;
+    std::set<pid_t> started_;
+};

@@ -1,0 +1,194 @@
+// The whole start-up path: Zelvane with real runners, offscreen, on a fresh root.
+#include "ProgramFixture.h"
+
+namespace {
+
+using Zelvane = ProgramFixture;
+
+const std::string kAsterisks(25, '*');
+
+TEST_F(Zelvane, APrimarySequenceStartsItsActionsInOrderOnceItsTestsPass) {
+    std::string folder = At("share folder"); // blanks reach the runner whole
+    std::filesystem::create_directories(folder);
+    EnableTest(true, 1, folder);
+    EnableTest(true, 3, "1");
+    std::string first =
+        Script("first", "sleep 1; echo 'end first' >> '" + At("record.txt") + "'\n");
+    AddAction(true, "First", first, "one \"two words\"", true);
+    std::string second = Script("Orvanta/second");
+    AddAction(true, "Second", second);
+    Script("../prog/InitTool/ZelvaneInit");
+
+    pid_t pid = Start();
+    ASSERT_TRUE(WaitForLine("Primary action sequence finished"));
+    ASSERT_TRUE(Stop(pid));
+
+    EXPECT_EQ(RecordOf(10),
+              (std::vector<std::string>{"start ZelvaneInit", "arg /pn", "arg /pw", "arg /PAcTot=2",
+                                        "arg /PVtAcTot=1", "start first", "arg one",
+                                        "arg two words", "end first", "start second"}));
+    std::vector<std::string> expected = {
+        kAsterisks,
+        "Zelvane is starting up",
+        "Load Test/Action Configuration",
+        "Primary Test: Network Location Available (" + folder + ")",
+        "Primary Test: Wait for Time (1)",
+        "Primary Action: First (" + first +
+            " one \"two words\"), Wait for action to complete is ON",
+        "Primary Action: Second (" + second + " ), Wait for action to complete is OFF",
+        "Configuration Loaded",
+        "",
+        "Start Tests",
+        "Primary test: Network Location Available " + folder,
+        "Primary test: Wait for Time 1",
+        "",
+        "Test Success: Primary Network Location Available",
+        "Test Success: Primary Wait for Time",
+        "All Primary Tests Complete",
+        "Starting Primary action sequence",
+        "Primary action sequence finished",
+        "Zelvane is shutting down",
+        kAsterisks,
+        ""};
+    EXPECT_EQ(LogLines(), expected);
+}
+
+TEST_F(Zelvane, AnAlternateSequenceThatCompletesFirstStartsAfterTheCountdown) {
+    settings_->UseAlternateSequence(true);
+    settings_->AlternateSequenceDelay(1);
+    EnableTest(true, 1, At("missing"));
+    EnableTest(false, 3, "0");
+    AddAction(true, "Primary", Script("primary"));
+    AddAction(false, "Alternate", Script("alternate"));
+
+    pid_t pid = Start();
+    ASSERT_TRUE(WaitForLine("Alternate action sequence finished"));
+    auto lines = LogLines();
+    auto complete =
+        std::find(lines.begin(), lines.end(),
+                  "All Alternate Tests Complete.  Alternate Sequence Start in 1 seconds");
+    ASSERT_NE(complete, lines.end());
+    EXPECT_EQ(std::vector<std::string>(complete + 1, lines.end()),
+              (std::vector<std::string>{"Starting Alternate action sequence",
+                                        "Alternate action sequence finished"}));
+    EXPECT_EQ(RecordOf(1), std::vector<std::string>{"start alternate"});
+    EXPECT_TRUE(Runners().empty()); // the primary runner was ended
+    EXPECT_TRUE(Stop(pid));
+}
+
+TEST_F(Zelvane, APrimaryCompletionDuringTheCountdownWins) {
+    settings_->UseAlternateSequence(true);
+    settings_->AlternateSequenceDelay(3);
+    EnableTest(true, 1, At("later"));
+    EnableTest(false, 3, "0");
+    AddAction(true, "Primary", Script("primary"));
+    AddAction(false, "Alternate", Script("alternate"));
+
+    pid_t pid = Start();
+    ASSERT_TRUE(
+        WaitForLine("All Alternate Tests Complete.  Alternate Sequence Start in 3 seconds"));
+    std::filesystem::create_directories(At("later"));
+    ASSERT_TRUE(WaitForLine("Primary action sequence finished"));
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    EXPECT_EQ(CountLogLines("Starting Alternate action sequence"), 0);
+    EXPECT_EQ(Record(), std::vector<std::string>{"start primary"});
+    EXPECT_TRUE(Stop(pid));
+}
+
+TEST_F(Zelvane, ASecondInstanceEndsAndLeavesTheRunnersAlone) {
+    EnableTest(true, 3, "1000"); // a runner that writes nothing while it waits
+    pid_t first = Start();
+    ASSERT_TRUE(WaitUntil([this] { return Runners().size() == 1; }));
+    pid_t runner = Runners().front();
+
+    pid_t second = Start();
+    EXPECT_TRUE(WaitForExit(second));
+    EXPECT_EQ(Runners(), std::vector<pid_t>{runner});
+    EXPECT_EQ(CountLogLines("Zelvane is starting up"), 1);
+    auto lines = LogLines();
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+              (std::vector<std::string>{"Zelvane is shutting down", kAsterisks, ""}));
+    EXPECT_TRUE(Stop(first));
+}
+
+TEST_F(Zelvane, ExitWhileTestsRunLeavesNoRunner) {
+    settings_->UseAlternateSequence(true);
+    EnableTest(true, 1, At("missing"));
+    EnableTest(true, 3, "1000");
+    EnableTest(false, 2, At("missing drive"));
+    pid_t pid = Start();
+    ASSERT_TRUE(WaitUntil([this] { return Runners().size() == 3; }));
+
+    ASSERT_TRUE(Stop(pid));
+    EXPECT_TRUE(Runners().empty());
+    EXPECT_EQ(LogLines().back(), "");
+    EXPECT_EQ(CountLogLines("Zelvane is shutting down"), 1);
+}
+
+TEST_F(Zelvane, ARunnerThatDiesShowsItsTestFailed) {
+    EnableTest(true, 1, At("missing"));
+    pid_t pid = Start();
+    ASSERT_TRUE(WaitUntil([this] { return Runners().size() == 1; }));
+    kill(Runners().front(), SIGKILL);
+    EXPECT_TRUE(WaitForLine("Test Failed: Primary Network Location Available"));
+    EXPECT_EQ(CountLogLines("All Primary Tests Complete"), 0);
+    EXPECT_TRUE(Stop(pid));
+}
+
+TEST_F(Zelvane, TheRunnersAreGivenThePortTheListenerTook) {
+    EnableTest(true, 1, At("missing"));
+    EnableTest(true, 4, "no such device");
+    pid_t pid = Start();
+    int port = WaitForPort(pid);
+    ASSERT_TRUE(WaitUntil([this] { return Runners().size() == 2; }));
+    for (const auto& [runner, arguments] : RunnerCommandLines())
+        EXPECT_EQ(arguments.substr(arguments.find('\n') + 1),
+                  "ReplyPort=" + std::to_string(port) + " TestType=" +
+                      (arguments.find("TestType=1") != std::string::npos
+                           ? "1 Primary=1 Data=" + At("missing")
+                           : "4 Primary=1 Data=\"no such device\"") +
+                      "\n");
+
+    // Random data never crashes the listener; a well-formed reply still completes the test.
+    for (int i = 0; i < 20; ++i)
+        Send(port, std::string(static_cast<size_t>(1 + i * 37), static_cast<char>(i * 13)));
+    Send(port, std::string("SUCCESS\x17"
+                           "1\x17"
+                           "1"));
+    EXPECT_TRUE(WaitForLine("Test Success: Primary Network Location Available"));
+    EXPECT_EQ(CountLogLines("All Primary Tests Complete"), 0);
+    EXPECT_TRUE(Stop(pid));
+}
+
+TEST_F(Zelvane, NewUpdateInformationOpensOnceAndItsDateIsRecorded) {
+    Write(At("prog/UPDATES.RTF"), "{\\rtf1 news}");
+    pid_t pid = Start();
+    ASSERT_TRUE(WaitForLine("Start Tests"));
+    EXPECT_TRUE(Stop(pid));
+    std::string hive = Read(At("root/home/.config/zelvane/HKEY_CURRENT_USER.reg"));
+    EXPECT_NE(hive.find("\"UpdateInformationFileDateUTC\"=\""), std::string::npos) << hive;
+}
+
+// The only test that holds port 8925 itself; no other test assumes a port.
+TEST_F(Zelvane, APortInUseMovesTheListenerUp) {
+    int holder = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(8925);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // Another test's Zelvane may hold the port for a while.
+    ASSERT_TRUE(WaitUntil(
+        [&] { return bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0; }));
+    ASSERT_EQ(listen(holder, 1), 0);
+    EnableTest(true, 1, At("missing"));
+    pid_t pid = Start();
+    int port = WaitForPort(pid);
+    EXPECT_GT(port, 8925);
+    ASSERT_TRUE(WaitUntil([this] { return Runners().size() == 1; }));
+    EXPECT_NE(RunnerCommandLines().front().second.find("ReplyPort=" + std::to_string(port) + " "),
+              std::string::npos);
+    EXPECT_TRUE(Stop(pid));
+    close(holder);
+}
+
+} // namespace

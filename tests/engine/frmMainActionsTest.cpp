@@ -1,0 +1,95 @@
+// Starting the actions of a sequence, the alternate countdown and the banner.
+#include "MainWindowFixture.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QScreen>
+
+namespace {
+
+using Actions = MainWindowFixture;
+
+TEST_F(Actions, AMissingProgramGivesErrorsAndLaterActionsStillStart) {
+    AddAction(true, "Missing", At("scripts/missing"));
+    AddAction(true, "Present", Script("present"), "", true);
+    ASSERT_TRUE(Load()); // no primary test: the actions start at once
+
+    EXPECT_EQ(IconOf("lvwPrimaryActions", "i1"), "REDCROSS");
+    EXPECT_EQ(IconOf("lvwPrimaryActions", "i2"), "GREENTICK");
+    EXPECT_EQ(Record(), std::vector<std::string>{"start present"});
+    EXPECT_EQ(CountLogLines("Primary action sequence finished WITH ERRORS"), 1);
+    EXPECT_FALSE(window_->isMinimized());
+    EXPECT_EQ(StatusCaption(), "Primary Sequence Started");
+}
+
+TEST_F(Actions, ASequenceWithoutErrorsMinimisesTheWindow) {
+    AddAction(true, "One", Script("one"), "first \"second word\"", true);
+    ASSERT_TRUE(Load());
+
+    EXPECT_EQ(Record(), (std::vector<std::string>{"start one", "arg first", "arg second word"}));
+    auto lines = LogLines();
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 5, lines.end()),
+              (std::vector<std::string>{
+                  "Start Tests", "", "No Primary Tests, so effectively all Complete",
+                  "Starting Primary action sequence", "Primary action sequence finished"}));
+    EXPECT_TRUE(window_->isMinimized());
+}
+
+TEST_F(Actions, TheCountdownStartsTheAlternateActionsUnderTheBanner) {
+    settings_->UseAlternateSequence(true);
+    settings_->AlternateSequenceDelay(0);
+    EnableTest(true, 3, "100"); // the primary sequence cannot complete (no runner starts)
+    AddAction(true, "Primary", Script("primary"));
+    AddAction(false, "Alternate", Script("alternate"));
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(CountLogLines("No Alternate Tests, so effectively all complete.  Alternate "
+                            "Sequence Start in 0 seconds"),
+              1);
+
+    ASSERT_TRUE(SpinUntil([this] { return CountLogLines("Alternate action sequence finished"); }));
+    EXPECT_EQ(RecordOf(1), std::vector<std::string>{"start alternate"});
+    EXPECT_EQ(StatusCaption(), "Alternate Sequence Started");
+    QWidget* banner = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == "frmAlternateActive" && window->isVisible())
+            banner = window;
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->size(), QSize(284, 26));
+    QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(banner->pos(), QPoint(screen.right() + 1 - 284 - 100, screen.top()));
+    EXPECT_EQ(banner->findChild<QLabel*>("lblAlternateWarning")->text(),
+              "Alternate Configuration is Active!");
+    EXPECT_TRUE(banner->windowFlags() & Qt::WindowStaysOnTopHint);
+
+    // A primary reply that was already on its way starts the primary actions as well, and
+    // closes the banner.
+    SendReply(QByteArray("SUCCESS\x17"
+                         "3\x17"
+                         "1"));
+    ASSERT_TRUE(SpinUntil([this] { return CountLogLines("Primary action sequence finished"); }));
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->objectName() == "frmAlternateActive" && window->isVisible());
+}
+
+TEST_F(Actions, TheCountdownShowsTheSecondsLeftAndAPrimaryCompletionStopsIt) {
+    settings_->UseAlternateSequence(true);
+    settings_->AlternateSequenceDelay(30);
+    EnableTest(true, 3, "100");
+    AddAction(false, "Alternate", Script("alternate"));
+    ASSERT_TRUE(Load());
+
+    ASSERT_TRUE(SpinUntil([this] { return StatusCaption().starts_with("Alternate Sequence"); }));
+    int seconds =
+        std::stoi(StatusCaption().substr(std::string("Alternate Sequence Start in ").size()));
+    EXPECT_TRUE(seconds >= 25 && seconds <= 30) << StatusCaption();
+    SendReply(QByteArray("SUCCESS\x17"
+                         "3\x17"
+                         "1"));
+    ASSERT_TRUE(SpinUntil([this] { return CountLogLines("Primary action sequence finished"); }));
+    Spin(1200);
+    EXPECT_EQ(StatusCaption(), "Primary Sequence Started");
+    EXPECT_EQ(CountLogLines("Starting Alternate action sequence"), 0);
+}
+
+} // namespace

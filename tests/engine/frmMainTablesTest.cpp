@@ -1,0 +1,92 @@
+// Loading the tables from the settings and showing them in the four lists.
+#include "MainWindowFixture.h"
+
+#include <QGroupBox>
+
+namespace {
+
+using Tables = MainWindowFixture;
+
+TEST_F(Tables, ListsBothSequencesWithSlotKeysPendingStateAndActionNumbers) {
+    CoreTools::SetDebugLevel(10);
+    settings_->UseAlternateSequence(true);
+    EnableTest(true, 1, "");
+    EnableTest(true, 3, "5");
+    EnableTest(false, 0, "a..b");
+    EnableTest(false, 6, "");
+    AddAction(true, "P1", "/nowhere/p1");
+    AddAction(true, "P2", "/nowhere/p2", "-x \"two words\"", true);
+    for (const char* name : {"A1", "A2", "A3"})
+        AddAction(false, name, std::string("/nowhere/") + name);
+    ASSERT_TRUE(Load());
+
+    auto pending = [](const char* key, const char* name) {
+        return ListItem{key, name, "cog", "Test Pending"};
+    };
+    EXPECT_EQ(Items("lvwPrimaryTests"),
+              (std::vector<ListItem>{pending("i1", "Network Location Available"),
+                                     pending("i3", "Wait for Time")}));
+    EXPECT_EQ(Items("lvwAlternateTests"),
+              (std::vector<ListItem>{pending("i7", "Network Address Available"),
+                                     pending("i13", "SQL Server Instance")}));
+    EXPECT_EQ(Items("lvwPrimaryActions"),
+              (std::vector<ListItem>{{"i1", "P1", "", ""}, {"i2", "P2", "", ""}}));
+    EXPECT_EQ(
+        Items("lvwAlternateActions"),
+        (std::vector<ListItem>{{"i3", "A1", "", ""}, {"i4", "A2", "", ""}, {"i5", "A3", "", ""}}));
+
+    auto* alternate = window_->findChild<QGroupBox*>("fraAlternate");
+    EXPECT_TRUE(alternate->isVisible());
+    EXPECT_EQ(window_->width(), alternate->geometry().right() + 1 + 8);
+    EXPECT_EQ(StatusCaption(), "Checking Primary and Alternate tests");
+
+    auto lines = LogLines();
+    auto loaded = std::find(lines.begin(), lines.end(), "Load Test/Action Configuration");
+    std::vector<std::string> expected = {
+        "Load Test/Action Configuration",
+        "Primary Test: Network Location Available ()",
+        "Primary Test: Wait for Time (5)",
+        "Primary Action: P1 (/nowhere/p1 ), Wait for action to complete is OFF",
+        "Primary Action: P2 (/nowhere/p2 -x \"two words\"), Wait for action to complete is ON",
+        "Alternate Test: Network Address Available (a..b)",
+        "Alternate Test: SQL Server Instance ()",
+        "Alternate Action: A1 (/nowhere/A1 ), Wait for action to complete is OFF",
+        "Alternate Action: A2 (/nowhere/A2 ), Wait for action to complete is OFF",
+        "Alternate Action: A3 (/nowhere/A3 ), Wait for action to complete is OFF",
+        "Configuration Loaded",
+        ""};
+    ASSERT_GE(lines.end() - loaded, static_cast<long>(expected.size()));
+    EXPECT_EQ(std::vector<std::string>(loaded, loaded + expected.size()), expected);
+
+    std::string trace = TraceText();
+    auto count = [&trace](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = trace.find(text); at != std::string::npos; at = trace.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Primary Action Count2\r\n"), 1u);
+    EXPECT_EQ(count("Alternate Action Count3\r\n"), 3u);
+}
+
+TEST_F(Tables, WithoutAnAlternateSequenceOnlyThePrimaryFrameShows) {
+    CoreTools::SetDebugLevel(10);
+    EnableTest(true, 2, "/mnt");
+    EnableTest(false, 2, "/mnt"); // stored, but the alternate sequence is off
+    AddAction(false, "A1", "/nowhere/A1");
+    ASSERT_TRUE(Load());
+
+    EXPECT_EQ(Items("lvwPrimaryTests").size(), 1u);
+    EXPECT_TRUE(Items("lvwAlternateTests").empty());
+    EXPECT_TRUE(Items("lvwAlternateActions").empty());
+    auto* primary = window_->findChild<QGroupBox*>("fraPrimary");
+    EXPECT_FALSE(window_->findChild<QGroupBox*>("fraAlternate")->isVisible());
+    EXPECT_EQ(window_->width(), primary->geometry().right() + 1 + 8);
+    EXPECT_EQ(StatusCaption(), "Checking Primary tests");
+    for (const std::string& line : LogLines())
+        EXPECT_EQ(line.find("Alternate"), std::string::npos) << line;
+    EXPECT_NE(TraceText().find("Primary Action Count0\r\n"), std::string::npos);
+    EXPECT_EQ(TraceText().find("Alternate Action Count"), std::string::npos);
+}
+
+} // namespace
