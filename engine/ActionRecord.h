@@ -2,7 +2,11 @@
 // fields; the main window adds the last three.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+// A sequence holds at most this many actions.
+constexpr std::int32_t kMaxActions = 99;
 
 struct ActionRecord {
     std::string Name;            // the action's title

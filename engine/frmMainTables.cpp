@@ -7,6 +7,7 @@
 
 #include <QGroupBox>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace {
 
@@ -82,8 +83,10 @@ void frmMain::LoadTests(bool primary) {
     }
 }
 
+// A count edited by hand beyond what a sequence can hold is read as the limit, so that a broken
+// value cannot hold up the start-up.
 void frmMain::LoadActions(bool primary) {
-    const std::int32_t count = mSettings->ActionCount(primary);
+    const std::int32_t count = std::min(mSettings->ActionCount(primary), kMaxActions);
     for (std::int32_t k = 1; k <= count; ++k) {
         if (!primary) // once per alternate action
             WriteDebugLog("Alternate Action Count" + std::to_string(count), 10, IndentNone);

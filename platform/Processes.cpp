@@ -81,7 +81,7 @@ pid_t StartProcess(const std::string& program, const std::vector<std::string>& a
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    int error = posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
+    int error = posix_spawnp(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     if (error != 0)
         return 0;

@@ -1,7 +1,10 @@
 #include "shared/toolkit/CoreTools.h"
 #include "platform/Processes.h"
 
+#include <cstdio>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,6 +39,22 @@ TEST(CoreTools, AddArgumentQuotesOnlyWhatNeedsIt) {
 TEST(CoreTools, PadTextPadsOnTheLeft) {
     EXPECT_EQ(CoreTools::PadText("42", 5, ' '), "   42");
     EXPECT_EQ(CoreTools::PadText("123456", 5, ' '), "123456");
+}
+
+TEST(CoreTools, RunProgramStartsFromAnArgumentVector) {
+    CoreTools::ProcessInfo info;
+    std::string marker = testing::TempDir() + "/run-program-" + std::to_string(getpid());
+    EXPECT_NE(CoreTools::RunProgram(
+                  "sh", {"-c", "sleep 0.2; echo \"$1\" > \"$2\"", "sh", "a b", marker}, true, info),
+              0);
+    EXPECT_NE(info.ProcessId, 0);
+    std::ifstream written(marker);
+    std::string line;
+    std::getline(written, line);
+    EXPECT_EQ(line, "a b"); // waited for, and the argument arrived whole
+    std::remove(marker.c_str());
+    EXPECT_EQ(CoreTools::RunProgram("/no/such/program", {}, true, info), 0);
+    EXPECT_EQ(CoreTools::RunProgram("no-such-program-anywhere", {}, false, info), 0);
 }
 
 TEST(SplitCommandLine, SplitsLikeAShellWithoutExpanding) {
