@@ -100,8 +100,7 @@ std::optional<std::string> HivePath(std::uint32_t root) {
 std::string KeyPath(std::uint32_t root, std::string subKey) {
     while (subKey.ends_with('\\'))
         subKey.pop_back();
-    std::string rootName = root == HKEY_LOCAL_MACHINE ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
-    return subKey.empty() ? rootName : rootName + "\\" + subKey;
+    return subKey.empty() ? RootKeyName(root) : RootKeyName(root) + "\\" + subKey;
 }
 
 bool OnOneLine(const std::string& text) {
@@ -109,6 +108,21 @@ bool OnOneLine(const std::string& text) {
 }
 
 } // namespace
+
+std::string RootKeyName(std::uint32_t root) {
+    switch (root) {
+    case HKEY_CLASSES_ROOT:
+        return "HKEY_CLASSES_ROOT";
+    case HKEY_CURRENT_USER:
+        return "HKEY_CURRENT_USER";
+    case HKEY_LOCAL_MACHINE:
+        return "HKEY_LOCAL_MACHINE";
+    case HKEY_USERS:
+        return "HKEY_USERS";
+    default:
+        return std::to_string(root);
+    }
+}
 
 std::optional<RegistryValue> ReadRegistryValue(std::uint32_t root, const std::string& subKey,
                                                const std::string& name) {

@@ -25,6 +25,9 @@ struct RegistryValue {
     std::string text;         // the string value, otherwise
 };
 
+// The root's name as the registry writes it ("HKEY_LOCAL_MACHINE"), its number for any other.
+std::string RootKeyName(std::uint32_t root);
+
 // The value, or nothing when the hive, key or value does not exist (or is of another type).
 std::optional<RegistryValue> ReadRegistryValue(std::uint32_t root, const std::string& subKey,
                                                const std::string& name);

@@ -5,6 +5,7 @@
 #include "platform/Locations.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileText.h"
+#include "platform/RegistryHive.h"
 #include "shared/modReg2Ini.h"
 
 #include <utility>
@@ -21,24 +22,9 @@ std::string Trimmed(const std::string& text) {
     return std::string(platform::TrimBlanks(text));
 }
 
-std::string RootName(std::uint32_t root) {
-    switch (root) {
-    case platform::HKEY_CLASSES_ROOT:
-        return "HKEY_CLASSES_ROOT";
-    case platform::HKEY_CURRENT_USER:
-        return "HKEY_CURRENT_USER";
-    case platform::HKEY_LOCAL_MACHINE:
-        return "HKEY_LOCAL_MACHINE";
-    case platform::HKEY_USERS:
-        return "HKEY_USERS";
-    default:
-        return std::to_string(root);
-    }
-}
-
 // The name under which the password of the connection stored under the key is kept.
 std::string CredentialName(std::uint32_t root, const std::string& subKey) {
-    return RootName(root) + "\\" + subKey;
+    return platform::RootKeyName(root) + "\\" + subKey;
 }
 
 // SQL Server writes an explicit port as "host,port" (an instance before the comma then does not
