@@ -4,19 +4,16 @@
 // after start-up with 14 runners testing at most 40 MB, and no CPU use while it waits.
 #include "platform/Processes.h"
 #include "shared/CSettings.h"
+#include "tests/support/Loopback.h"
+#include "tests/support/TempFolder.h"
 
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <netinet/in.h>
 #include <sstream>
 #include <string>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -29,14 +26,11 @@ using Clock = std::chrono::steady_clock;
 class Installation {
 public:
     Installation() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "zelvane-bench-XXXXXX").string();
-        base_ = mkdtemp(pattern.data());
-        setenv("ZELVANE_ROOT", (base_ + "/root").c_str(), 1);
+        folder_.ExportAsRoot("root");
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        std::filesystem::create_directories(base_ + "/prog");
+        std::filesystem::create_directories(At("prog"));
         for (const char* program : {ZELVANE_PROGRAM, RUNNER_PROGRAM})
-            std::filesystem::copy(program, base_ + "/prog");
+            std::filesystem::copy(program, At("prog"));
         settings = std::make_unique<CSettings>();
     }
     ~Installation() {
@@ -44,10 +38,9 @@ public:
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
         }
-        std::filesystem::remove_all(base_);
     }
 
-    std::string At(const std::string& relative) const { return base_ + "/" + relative; }
+    std::string At(const std::string& relative) const { return folder_.At(relative); }
 
     // The first action creates the file "started" as soon as it runs.
     void AddStartMarker() {
@@ -63,7 +56,7 @@ public:
     std::unique_ptr<CSettings> settings;
 
 private:
-    std::string base_;
+    TempFolder folder_{"zelvane-bench"};
     pid_t pid_ = 0;
 };
 
@@ -77,20 +70,13 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::microseconds
     return true;
 }
 
-std::string Read(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 int ListeningPort(pid_t pid) {
     // The event log names no port: the runners' command lines do.
     int port = 0;
     WaitUntil(
         [&] {
             for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-                std::string cmdline = Read(entry.path().string() + "/cmdline");
+                std::string cmdline = ReadFile(entry.path().string() + "/cmdline");
                 size_t at = cmdline.find("ReplyPort=");
                 std::error_code error;
                 auto exe = std::filesystem::read_symlink(entry.path() / "exe", error);
@@ -104,19 +90,6 @@ int ListeningPort(pid_t pid) {
         },
         std::chrono::milliseconds(5));
     return port;
-}
-
-void SendSuccess(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        std::string message = std::string("SUCCESS\x17") + "1\x17" + "1";
-        [[maybe_unused]] ssize_t sent = write(fd, message.data(), message.size());
-    }
-    close(fd);
 }
 
 void BM_StartToFirstAction(benchmark::State& state) {
@@ -145,7 +118,7 @@ void BM_ReplyToFirstAction(benchmark::State& state) {
         zelvane.Start();
         int port = ListeningPort(zelvane.Pid());
         auto sent = Clock::now();
-        SendSuccess(port);
+        SendOnLoopback(port, std::string("SUCCESS\x17") + "1\x17" + "1");
         if (!WaitUntil([&] { return zelvane.Started(); }, std::chrono::microseconds(50)))
             state.SkipWithError("the action did not start");
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - sent).count());
@@ -155,7 +128,7 @@ void BM_ReplyToFirstAction(benchmark::State& state) {
 BENCHMARK(BM_ReplyToFirstAction)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 long StatusValue(pid_t pid, const std::string& name) {
-    std::istringstream status(Read("/proc/" + std::to_string(pid) + "/status"));
+    std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/status"));
     for (std::string line; std::getline(status, line);)
         if (line.starts_with(name + ":"))
             return std::stol(line.substr(name.size() + 1));
@@ -164,7 +137,7 @@ long StatusValue(pid_t pid, const std::string& name) {
 
 // User and system CPU time of the process, in clock ticks.
 long CpuTicks(pid_t pid) {
-    std::string stat = Read("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
     std::istringstream fields(stat.substr(stat.rfind(')') + 2));
     std::string field;
     long ticks = 0;

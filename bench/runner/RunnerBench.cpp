@@ -2,20 +2,17 @@
 // not exist keeps its peak resident memory at most 3.0 MB and uses at most 20 ms of CPU per
 // minute; a runner whose test passes at once replies within 1.05 s of its start (1.0 s of it is
 // the pause before the first check).
+#include "tests/support/Loopback.h"
+#include "tests/support/TempFolder.h"
+
 #include <algorithm>
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <netinet/in.h>
-#include <poll.h>
 #include <spawn.h>
 #include <string>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -29,17 +26,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kWaitingTime = 20s;
-
-struct ScopedRoot {
-    ScopedRoot() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "zelvane-bench-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-        setenv("ZELVANE_ROOT", path.c_str(), 1);
-    }
-    ~ScopedRoot() { std::filesystem::remove_all(path); }
-    std::string path;
-};
 
 pid_t Start(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
@@ -93,57 +79,23 @@ void Measure(benchmark::State& state, const std::vector<std::string>& command) {
 }
 
 void BM_RunnerWaitingForMissingFolder(benchmark::State& state) {
-    ScopedRoot root;
+    ScopedRoot root("zelvane-bench");
     Measure(state,
-            {RUNNER_PROGRAM, "ReplyPort=8925 TestType=1 Primary=1 Data=" + root.path + "/missing"});
+            {RUNNER_PROGRAM, "ReplyPort=8925 TestType=1 Primary=1 Data=" + root.At("missing")});
 }
 BENCHMARK(BM_RunnerWaitingForMissingFolder)->Iterations(1)->Unit(benchmark::kSecond);
 
 // For comparison: the shell loop that does the same.
 void BM_ShellLoopWaitingForMissingFolder(benchmark::State& state) {
-    ScopedRoot root;
+    ScopedRoot root("zelvane-bench");
     Measure(state,
-            {"/bin/bash", "-c", "until [ -d \"$0\" ]; do sleep 1; done", root.path + "/missing"});
+            {"/bin/bash", "-c", "until [ -d \"$0\" ]; do sleep 1; done", root.At("missing")});
 }
 BENCHMARK(BM_ShellLoopWaitingForMissingFolder)->Iterations(1)->Unit(benchmark::kSecond);
 
-class Listener {
-public:
-    Listener() {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        bind(fd_, reinterpret_cast<sockaddr*>(&address), size);
-        listen(fd_, 8);
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
-    }
-    ~Listener() { close(fd_); }
-    int Port() const { return port_; }
-
-    // Waits for a connection and its whole message; false when none comes within 30 s.
-    bool Receive() {
-        pollfd wait{fd_, POLLIN, 0};
-        if (poll(&wait, 1, 30000) <= 0)
-            return false;
-        int connection = accept(fd_, nullptr, nullptr);
-        char buffer[64];
-        while (read(connection, buffer, sizeof buffer) > 0) {
-        }
-        close(connection);
-        return true;
-    }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
-
 void BM_ReplyOfATestThatPassesAtOnce(benchmark::State& state) {
-    ScopedRoot root;
-    Listener listener;
+    ScopedRoot root("zelvane-bench");
+    LoopbackListener listener;
     std::string line =
         "ReplyPort=" + std::to_string(listener.Port()) + " TestType=1 Primary=1 Data=/";
     double slowest = 0;

@@ -2,26 +2,14 @@
 // plus the program settings, as loading the main window's tables and the Tests and Actions
 // dialog's OK do. Goals: a full read within 20 ms, a full write within 250 ms.
 #include "shared/CSettings.h"
+#include "tests/support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
 
 constexpr int kActions = 99;
-
-struct ScopedRoot {
-    ScopedRoot() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "zelvane-bench-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-        setenv("ZELVANE_ROOT", path.c_str(), 1);
-    }
-    ~ScopedRoot() { std::filesystem::remove_all(path); }
-    std::string path;
-};
 
 void WriteConfiguration(CSettings& settings, int variant) {
     std::string tag = std::to_string(variant);
@@ -67,7 +55,7 @@ void ReadConfiguration(const CSettings& settings) {
 }
 
 void BM_ReadFullConfiguration(benchmark::State& state) {
-    ScopedRoot root;
+    ScopedRoot root("zelvane-bench");
     CSettings settings;
     WriteConfiguration(settings, 0);
     for (auto _ : state)
@@ -76,7 +64,7 @@ void BM_ReadFullConfiguration(benchmark::State& state) {
 BENCHMARK(BM_ReadFullConfiguration)->Unit(benchmark::kMillisecond);
 
 void BM_WriteFullConfiguration(benchmark::State& state) {
-    ScopedRoot root;
+    ScopedRoot root("zelvane-bench");
     CSettings settings;
     int variant = 0;
     for (auto _ : state) {

@@ -6,24 +6,12 @@
 #include "shared/CSettings.h"
 #include "shared/modReg2Ini.h"
 #include "shared/toolkit/SqlConnectionInfo.h"
+#include "tests/support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
-
-struct ScopedRoot {
-    ScopedRoot() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "zelvane-bench-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-        setenv("ZELVANE_ROOT", path.c_str(), 1);
-    }
-    ~ScopedRoot() { std::filesystem::remove_all(path); }
-    std::string path;
-};
 
 SqlConnectionInfo Connection(int port, const std::string& password) {
     SqlConnectionInfo connection;
@@ -36,7 +24,7 @@ SqlConnectionInfo Connection(int port, const std::string& password) {
 }
 
 void BM_LoadStoredConnection(benchmark::State& state) {
-    ScopedRoot root;
+    ScopedRoot root("zelvane-bench");
     Connection(1433, "pw").SaveToRegistry(HKEY_LOCAL_MACHINE, SqlSettingsKey(true));
     Connection(1434, "pw2").SaveToRegistry(HKEY_LOCAL_MACHINE, SqlSettingsKey(false));
     for (auto _ : state) {
@@ -48,7 +36,7 @@ void BM_LoadStoredConnection(benchmark::State& state) {
 BENCHMARK(BM_LoadStoredConnection)->Unit(benchmark::kMicrosecond);
 
 void BM_SaveBothSequences(benchmark::State& state) {
-    ScopedRoot root;
+    ScopedRoot root("zelvane-bench");
     int variant = 0;
     for (auto _ : state) {
         std::string password = "pw" + std::to_string(++variant % 2);
@@ -59,7 +47,7 @@ void BM_SaveBothSequences(benchmark::State& state) {
 BENCHMARK(BM_SaveBothSequences)->Unit(benchmark::kMillisecond);
 
 void BM_LoginAccepted(benchmark::State& state) {
-    ScopedRoot root;
+    ScopedRoot root("zelvane-bench");
     TdsTestServer server("zelvane", "pw", "Stock");
     SqlConnectionInfo connection = Connection(server.Port(), "pw");
     for (auto _ : state)

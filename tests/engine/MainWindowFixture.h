@@ -2,15 +2,14 @@
 // no runner, so every runner start fails and the tests send the replies themselves.
 #pragma once
 
-#include "TempRoot.h"
+#include "SettingsFixture.h"
 #include "engine/frmMain.h"
 #include "platform/qt/uHoverButton.h"
-#include "shared/CSettings.h"
 #include "shared/toolkit/CoreTools.h"
+#include "tests/support/Loopback.h"
 
 #include <QEventLoop>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 #include <QTreeWidget>
 #include <memory>
@@ -36,17 +35,13 @@ inline bool SpinUntil(const std::function<bool()>& condition) {
     return WaitUntil(condition, std::chrono::seconds(30), [] { Spin(); });
 }
 
-class MainWindowFixture : public TempRoot {
+class MainWindowFixture : public SettingsFixture {
 protected:
-    void SetUp() override {
-        TempRoot::SetUp();
-        settings_ = std::make_unique<CSettings>();
-    }
     void TearDown() override {
         if (window_)
             window_->close();
         window_.reset();
-        TempRoot::TearDown();
+        SettingsFixture::TearDown();
     }
 
     bool Load() {
@@ -75,27 +70,8 @@ protected:
 
     // Sends the bytes to the reply listener on a connection of their own.
     void SendReply(const QByteArray& bytes) const {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost,
-                             window_->findChild<QTcpServer*>()->serverPort());
-        ASSERT_TRUE(socket.waitForConnected(30000));
-        socket.write(bytes);
-        ASSERT_TRUE(socket.waitForBytesWritten(30000));
-        socket.disconnectFromHost();
-    }
-
-    void AddAction(bool primary, const std::string& name, const std::string& program,
-                   const std::string& commandLine = "", bool waitFor = false) {
-        int n = settings_->ActionCount(primary) + 1;
-        settings_->ActionCount(primary, n);
-        settings_->ActionName(primary, n, name);
-        settings_->ActionData(primary, n, program);
-        settings_->ActionCommandLine(primary, n, commandLine);
-        settings_->ActionWaitFor(primary, n, waitFor);
-    }
-    void EnableTest(bool primary, int type, const std::string& data) {
-        settings_->TestEnabled(primary, type, true);
-        settings_->TestData(primary, type, data);
+        ASSERT_TRUE(
+            SendOnLoopback(window_->findChild<QTcpServer*>()->serverPort(), bytes.toStdString()));
     }
 
     std::string StatusCaption() const {
@@ -103,9 +79,8 @@ protected:
         return status->Caption().toStdString();
     }
     std::string TraceText() const {
-        return Read(At("root/var/log/DebugFiles/engine_tests.") + TodayText() + ".log");
+        return ReadFile(At("root/var/log/DebugFiles/engine_tests.") + TodayText() + ".log");
     }
 
-    std::unique_ptr<CSettings> settings_;
     std::unique_ptr<frmMain> window_;
 };

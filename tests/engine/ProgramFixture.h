@@ -3,29 +3,24 @@
 // there offscreen on its own root, and finds the port its Zelvane took.
 #pragma once
 
-#include "TempRoot.h"
+#include "SettingsFixture.h"
 #include "platform/Processes.h"
-#include "shared/CSettings.h"
+#include "tests/support/Loopback.h"
 
-#include <arpa/inet.h>
 #include <csignal>
 #include <dirent.h>
-#include <memory>
-#include <netinet/in.h>
 #include <set>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-class ProgramFixture : public TempRoot {
+class ProgramFixture : public SettingsFixture {
 protected:
     void SetUp() override {
-        TempRoot::SetUp();
+        SettingsFixture::SetUp();
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         std::filesystem::create_directories(At("prog"));
         for (const char* program : {ZELVANE_PROGRAM, RUNNER_PROGRAM})
             std::filesystem::copy(program, At("prog"));
-        settings_ = std::make_unique<CSettings>();
     }
     void TearDown() override {
         for (pid_t pid : started_) {
@@ -34,7 +29,7 @@ protected:
         }
         for (pid_t runner : Runners())
             kill(runner, SIGKILL);
-        TempRoot::TearDown();
+        SettingsFixture::TearDown();
     }
 
     pid_t Start() {
@@ -70,7 +65,7 @@ protected:
             if (name.find_first_not_of("0123456789") != std::string::npos ||
                 std::filesystem::read_symlink(entry.path() / "exe", error) != runner || error)
                 continue;
-            std::string arguments = Read(entry.path() / "cmdline");
+            std::string arguments = ReadFile(entry.path() / "cmdline");
             std::replace(arguments.begin(), arguments.end(), '\0', '\n');
             if (platform::ProcessExists(std::stoi(name)))
                 runners.emplace_back(std::stoi(name), arguments);
@@ -94,7 +89,7 @@ protected:
             if (target.starts_with("socket:["))
                 sockets.insert(target.substr(8, target.size() - 9));
         }
-        std::istringstream table(Read("/proc/net/tcp"));
+        std::istringstream table(ReadFile("/proc/net/tcp"));
         std::string line;
         std::getline(table, line);
         while (std::getline(table, line)) {
@@ -115,30 +110,8 @@ protected:
 
     // Sends the bytes to 127.0.0.1:port on a connection of their own.
     static void Send(int port, const std::string& bytes) {
-        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-        close(fd);
+        ASSERT_TRUE(SendOnLoopback(port, bytes)) << "port " << port;
     }
 
-    void AddAction(bool primary, const std::string& name, const std::string& program,
-                   const std::string& commandLine = "", bool waitFor = false) {
-        int n = settings_->ActionCount(primary) + 1;
-        settings_->ActionCount(primary, n);
-        settings_->ActionName(primary, n, name);
-        settings_->ActionData(primary, n, program);
-        settings_->ActionCommandLine(primary, n, commandLine);
-        settings_->ActionWaitFor(primary, n, waitFor);
-    }
-    void EnableTest(bool primary, int type, const std::string& data) {
-        settings_->TestEnabled(primary, type, true);
-        settings_->TestData(primary, type, data);
-    }
-
-    std::unique_ptr<CSettings> settings_;
     std::set<pid_t> started_;
 };

@@ -3,11 +3,9 @@
 #pragma once
 
 #include "shared/EventLog.h"
+#include "tests/support/TempFolder.h"
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -35,32 +33,11 @@ inline bool WaitUntil(
 
 class TempRoot : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "zelvane-engine-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        base_ = pattern;
-        setenv("ZELVANE_ROOT", At("root").c_str(), 1);
-    }
-    void TearDown() override {
-        std::error_code error;
-        std::filesystem::remove_all(base_, error);
-    }
+    void SetUp() override { base_.ExportAsRoot("root"); }
 
-    std::string At(const std::string& relative) const { return base_ + "/" + relative; }
+    std::string At(const std::string& relative) const { return base_.At(relative); }
     std::string LogFile() const {
         return At("root/var/lib/Orvanta/Zelvane v1/Logs/") + TodayText() + ".log";
-    }
-
-    static std::string Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    static void Write(const std::string& path, const std::string& text) {
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        std::ofstream(path, std::ios::binary) << text;
     }
 
     // The lines of a CR LF file, without the time stamp and TAB of event-log lines.
@@ -74,7 +51,7 @@ protected:
         }
         return lines;
     }
-    std::vector<std::string> LogLines() const { return Lines(Read(LogFile())); }
+    std::vector<std::string> LogLines() const { return Lines(ReadFile(LogFile())); }
     int CountLogLines(const std::string& line) const {
         auto lines = LogLines();
         return static_cast<int>(std::count(lines.begin(), lines.end(), line));
@@ -84,7 +61,7 @@ protected:
     // record.txt, then runs the extra commands.
     std::string Script(const std::string& name, const std::string& extra = "") {
         std::string path = At("scripts/" + name);
-        Write(
+        WriteFile(
             path,
             "#!/bin/sh\n{ echo \"start $(basename \"$0\")\"; for a in \"$@\"; do echo \"arg $a\"; "
             "done; } >> '" +
@@ -100,11 +77,11 @@ protected:
     }
     std::vector<std::string> Record() const {
         std::vector<std::string> lines;
-        std::istringstream in(Read(At("record.txt")));
+        std::istringstream in(ReadFile(At("record.txt")));
         for (std::string line; std::getline(in, line);)
             lines.push_back(line);
         return lines;
     }
 
-    std::string base_;
+    TempFolder base_{"zelvane-engine"};
 };

@@ -161,11 +161,11 @@ TEST_F(Zelvane, TheRunnersAreGivenThePortTheListenerTook) {
 }
 
 TEST_F(Zelvane, NewUpdateInformationOpensOnceAndItsDateIsRecorded) {
-    Write(At("prog/UPDATES.RTF"), "{\\rtf1 news}");
+    WriteFile(At("prog/UPDATES.RTF"), "{\\rtf1 news}");
     pid_t pid = Start();
     ASSERT_TRUE(WaitForLine("Start Tests"));
     EXPECT_TRUE(Stop(pid));
-    std::string hive = Read(At("root/home/.config/zelvane/HKEY_CURRENT_USER.reg"));
+    std::string hive = ReadFile(At("root/home/.config/zelvane/HKEY_CURRENT_USER.reg"));
     EXPECT_NE(hive.find("\"UpdateInformationFileDateUTC\"=\""), std::string::npos) << hive;
 }
 

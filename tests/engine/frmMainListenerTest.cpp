@@ -1,6 +1,7 @@
 // The reply listener: which messages mark which slot, and when a sequence completes.
 #include "MainWindowFixture.h"
 
+#include <QTcpSocket>
 #include <random>
 
 namespace {

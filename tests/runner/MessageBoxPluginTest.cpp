@@ -19,7 +19,7 @@ protected:
     }
 
     static bool LoadedQt(pid_t pid) {
-        return Read("/proc/" + std::to_string(pid) + "/maps").find("libQt6Widgets") !=
+        return ReadFile("/proc/" + std::to_string(pid) + "/maps").find("libQt6Widgets") !=
                std::string::npos;
     }
 };
@@ -32,7 +32,7 @@ TEST_F(MessageBoxPlugin, ShowsTheBoxOnTheDisplay) {
     ASSERT_TRUE(LoadedQt(runner.Pid()));
     // The box waits for the user; the runner ends only when it is ended.
     EXPECT_EQ(runner.WaitForEnd(500ms), std::nullopt);
-    EXPECT_THAT(Read(ErrorFile()), Not(HasSubstr("No TCP Reply Port Specified!")));
+    EXPECT_THAT(ReadFile(ErrorFile()), Not(HasSubstr("No TCP Reply Port Specified!")));
     kill(runner.Pid(), SIGTERM);
     auto status = runner.WaitForEnd(5s);
     ASSERT_TRUE(status);
@@ -52,7 +52,7 @@ TEST_F(MessageBoxPlugin, FallsBackToStandardErrorWithoutThePlugin) {
     RunnerProcess runner = StartRunner("TestType=7", program);
     auto status = runner.WaitForEnd();
     ASSERT_TRUE(status && WIFEXITED(*status));
-    EXPECT_EQ(Read(ErrorFile()), "No TCP Reply Port Specified!\n");
+    EXPECT_EQ(ReadFile(ErrorFile()), "No TCP Reply Port Specified!\n");
 }
 
 } // namespace

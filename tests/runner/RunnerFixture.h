@@ -6,17 +6,14 @@
 #include "shared/modZelvane.h"
 #include "shared/toolkit/CoreTools.h"
 #include "tests/shared/RootFixture.h"
+#include "tests/support/Loopback.h"
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
-#include <netinet/in.h>
 #include <optional>
-#include <poll.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -28,46 +25,6 @@ namespace runner_test {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// A listener on 127.0.0.1 with a port of its own.
-class ReplyListener {
-public:
-    ReplyListener() {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd_, 8) != 0 ||
-            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            ADD_FAILURE() << "no loopback listener";
-        port_ = ntohs(address.sin_port);
-    }
-    ~ReplyListener() { close(fd_); }
-
-    int Port() const { return port_; }
-
-    // Everything that the next connection sends until it closes; nothing when no connection
-    // comes within the bound.
-    std::optional<std::string> Receive(std::chrono::milliseconds bound = 30s) {
-        pollfd wait{fd_, POLLIN, 0};
-        if (poll(&wait, 1, static_cast<int>(bound.count())) <= 0)
-            return std::nullopt;
-        int connection = accept(fd_, nullptr, nullptr);
-        std::string message;
-        char buffer[256];
-        ssize_t n;
-        pollfd data{connection, POLLIN, 0};
-        while (poll(&data, 1, 30000) > 0 && (n = read(connection, buffer, sizeof buffer)) > 0)
-            message.append(buffer, static_cast<size_t>(n));
-        close(connection);
-        return message;
-    }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
 
 // The runner program, started with one command-line text; standard error goes to a file.
 class RunnerProcess {
@@ -128,7 +85,7 @@ protected:
     std::vector<std::string> LogLines() const {
         std::vector<std::string> lines;
         for (const auto& file : std::filesystem::directory_iterator(LogFolder())) {
-            std::istringstream text(Read(file.path()));
+            std::istringstream text(ReadFile(file.path()));
             for (std::string line; std::getline(text, line);)
                 lines.push_back(line);
         }
@@ -153,7 +110,7 @@ protected:
         return line;
     }
 
-    ReplyListener listener_;
+    LoopbackListener listener_;
 };
 
 inline std::string Reply(const std::string& type, char sequence) {

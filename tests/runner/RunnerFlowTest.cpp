@@ -119,10 +119,10 @@ protected:
     void SetUp() override {
         RunnerFlow::SetUp();
         setenv("ALSA_CONFIG_PATH", At("asound.conf").c_str(), 1);
-        Write(At("asound.conf"),
-              "pcm.speakers { type null\n hint { show on description \"Desk Speakers\" } }\n"
-              "pcm.mic { type null }\n"
-              "namehint.pcm { mic \"mic|Desk Microphone|IOIDInput\" }\n");
+        WriteFile(At("asound.conf"),
+                  "pcm.speakers { type null\n hint { show on description \"Desk Speakers\" } }\n"
+                  "pcm.mic { type null }\n"
+                  "namehint.pcm { mic \"mic|Desk Microphone|IOIDInput\" }\n");
     }
 };
 

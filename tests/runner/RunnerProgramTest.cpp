@@ -27,10 +27,10 @@ TEST_F(RunnerProgram, RepliesForEachTypeAndSequence) {
         std::string data;
         std::string reply;
     };
-    for (const Case& c :
-         {Case{7, "1", "", Reply("7", '1')}, Case{-1, "0", "", Reply("-1", '0')},
-          Case{TestFolder, "1", root_, Reply("1", '1')}, Case{TestDrive, "0", "/", Reply("2", '0')},
-          Case{TestPing, "1", "127.0.0.1", Reply("0", '1')}}) {
+    for (const Case& c : {Case{7, "1", "", Reply("7", '1')}, Case{-1, "0", "", Reply("-1", '0')},
+                          Case{TestFolder, "1", root_.Path(), Reply("1", '1')},
+                          Case{TestDrive, "0", "/", Reply("2", '0')},
+                          Case{TestPing, "1", "127.0.0.1", Reply("0", '1')}}) {
         EXPECT_EQ(RunToReply(CommandLine(listener_.Port(), c.testType, c.primary, c.data)),
                   c.reply);
     }
@@ -78,7 +78,7 @@ TEST_F(RunnerProgram, FindsASoundDeviceAddedWhileItWaits) {
         return "pcm." + name + " { type null\n hint { show on description \"" + description +
                "\" } }\n";
     };
-    Write(config, device("speakers", "Desk Speakers"));
+    WriteFile(config, device("speakers", "Desk Speakers"));
     RunnerProcess runner =
         StartRunner(CommandLine(listener_.Port(), TestWaveOut, "1", "usb headset"));
     EXPECT_EQ(listener_.Receive(2500ms), std::nullopt);
@@ -105,7 +105,7 @@ TEST_F(RunnerProgram, EndsWithAMessageWithoutAUsableReplyPort) {
         RunnerProcess runner = StartRunner(c.commandLine);
         auto status = runner.WaitForEnd();
         ASSERT_TRUE(status && WIFEXITED(*status)) << c.commandLine;
-        EXPECT_EQ(Read(ErrorFile()), c.message + "\n");
+        EXPECT_EQ(ReadFile(ErrorFile()), c.message + "\n");
         EXPECT_EQ(listener_.Receive(0ms), std::nullopt);
     }
     EXPECT_TRUE(LogLines().empty());
@@ -126,7 +126,7 @@ TEST_F(RunnerProgram, EndsQuietlyWhenNobodyListens) {
         auto status = runner.WaitForEnd();
         ASSERT_TRUE(status && WIFEXITED(*status));
         EXPECT_NE(WEXITSTATUS(*status), 0);
-        EXPECT_EQ(Read(ErrorFile()), "");
+        EXPECT_EQ(ReadFile(ErrorFile()), "");
     }
     close(unused);
 }

@@ -1,6 +1,6 @@
 #include "runner/modPing.h"
 
-#include "platform/MessageBox.h"
+#include "tests/support/MessageBoxRecorder.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -50,21 +50,16 @@ TEST(modPing, SplitsVersionWordsIntoBytes) {
 
 // Start-ups and clean-ups pair up; a clean-up without a start-up left to end says so.
 TEST(modPing, ReportsACleanupWithoutAStartup) {
-    std::vector<std::string> shown;
-    platform::SetMessageBoxHandler(
-        [&](const std::string& text, platform::MessageIcon icon, platform::MessageButtons) {
-            EXPECT_EQ(icon, platform::MessageIcon::Exclamation);
-            shown.push_back(text);
-            return platform::MessageAnswer::Ok;
-        });
+    MessageBoxRecorder boxes;
     EXPECT_TRUE(StartWinsock());
     EXPECT_TRUE(StartWinsock());
     StopWinsock();
     StopWinsock();
-    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(boxes.shown.empty());
     StopWinsock();
-    EXPECT_THAT(shown, ElementsAre("Windows Sockets error occurred in Cleanup."));
-    platform::SetMessageBoxHandler(nullptr);
+    EXPECT_THAT(boxes.Texts(), ElementsAre("Windows Sockets error occurred in Cleanup."));
+    for (const auto& box : boxes.shown)
+        EXPECT_EQ(box.icon, platform::MessageIcon::Exclamation);
 }
 
 } // namespace

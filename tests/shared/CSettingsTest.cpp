@@ -38,15 +38,16 @@ TEST_F(Settings, ValuesUseTheirNamesAndDefaultsLeaveTheFile) {
     settings.UsePassword(true);
     settings.Password(Md5Hex("secret"));
     settings.LogLocation("/elsewhere");
-    EXPECT_EQ(Read(SettingsFile()), "[General]\r\nUseAlternateSequence=1\r\n"
-                                    "PrimaryTest3Enabled=1\r\nAlternateTest6Data=db\\inst\r\n"
-                                    "PrimaryAction12WaitFor=1\r\n"
-                                    "AlternateAction1StartMinimized=1\r\n"
-                                    "PrimaryAction2Data=/usr/bin/app\r\nPrimaryAction2Name=App\r\n"
-                                    "PrimaryAction12CommandLine=-x \"y z\"\r\n"
-                                    "AlternateActionCount=4\r\nAlternateSequenceDelay=45\r\n"
-                                    "UsePassword=1\r\nPassword=" +
-                                        Md5Hex("secret") + "\r\nLogLocation=/elsewhere\r\n");
+    EXPECT_EQ(ReadFile(SettingsFile()),
+              "[General]\r\nUseAlternateSequence=1\r\n"
+              "PrimaryTest3Enabled=1\r\nAlternateTest6Data=db\\inst\r\n"
+              "PrimaryAction12WaitFor=1\r\n"
+              "AlternateAction1StartMinimized=1\r\n"
+              "PrimaryAction2Data=/usr/bin/app\r\nPrimaryAction2Name=App\r\n"
+              "PrimaryAction12CommandLine=-x \"y z\"\r\n"
+              "AlternateActionCount=4\r\nAlternateSequenceDelay=45\r\n"
+              "UsePassword=1\r\nPassword=" +
+                  Md5Hex("secret") + "\r\nLogLocation=/elsewhere\r\n");
     EXPECT_EQ(settings.ActionCommandLine(true, 12), "-x \"y z\"");
 
     settings.UseAlternateSequence(false);
@@ -62,12 +63,12 @@ TEST_F(Settings, ValuesUseTheirNamesAndDefaultsLeaveTheFile) {
     settings.UsePassword(false);
     settings.Password(Md5Hex(""));
     settings.LogLocation(At("var/lib/Orvanta/Zelvane v1/Logs"));
-    EXPECT_EQ(Read(SettingsFile()), "[General]\r\n");
+    EXPECT_EQ(ReadFile(SettingsFile()), "[General]\r\n");
 }
 
 TEST_F(Settings, OnlyAStoredOneReadsAsSet) {
-    Write(SettingsFile(), "[General]\nPrimaryTest0Enabled=-1\nPrimaryTest1Enabled=2\n"
-                          "PrimaryTest2Enabled=1\nAlternateTest2Enabled=0\n");
+    WriteFile(SettingsFile(), "[General]\nPrimaryTest0Enabled=-1\nPrimaryTest1Enabled=2\n"
+                              "PrimaryTest2Enabled=1\nAlternateTest2Enabled=0\n");
     CSettings settings;
     EXPECT_FALSE(settings.TestEnabled(true, 0));
     EXPECT_FALSE(settings.TestEnabled(true, 1));
@@ -82,7 +83,7 @@ TEST_F(Settings, InstancesAgreeBecauseNothingIsCached) {
     writer.TestEnabled(false, 3, true);
     EXPECT_TRUE(reader.TestEnabled(false, 3));
     EXPECT_FALSE(reader.TestEnabled(true, 3));
-    Write(SettingsFile(), "[General]\nAlternateSequenceDelay=5\n");
+    WriteFile(SettingsFile(), "[General]\nAlternateSequenceDelay=5\n");
     EXPECT_EQ(reader.AlternateSequenceDelay(), 5);
     EXPECT_FALSE(reader.TestEnabled(false, 3));
 }

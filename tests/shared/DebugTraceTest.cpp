@@ -1,8 +1,8 @@
 #include "shared/DebugTrace.h"
 #include "RootFixture.h"
-#include "platform/MessageBox.h"
 #include "shared/EventLog.h"
 #include "shared/toolkit/CoreTools.h"
+#include "tests/support/MessageBoxRecorder.h"
 
 #include <regex>
 #include <sys/wait.h>
@@ -23,7 +23,7 @@ protected:
     }
     std::vector<std::string> Lines() const {
         std::vector<std::string> lines;
-        std::string text = Read(TraceFile(At("trace/")));
+        std::string text = ReadFile(TraceFile(At("trace/")));
         for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos;
              start = end + 2)
             lines.push_back(text.substr(start, end - start));
@@ -74,7 +74,7 @@ TEST_F(DebugTrace, LineLayoutDependsOnTheLevel) {
 TEST_F(DebugTrace, TheEventLogIsTracedAtDetailLevel) {
     CoreTools::SetDebugLevel(10);
     WriteToLogFile("\r\n");
-    std::string trace = Read(TraceFile(At("trace/")));
+    std::string trace = ReadFile(TraceFile(At("trace/")));
     EXPECT_TRUE(trace.ends_with(" WriteToLogFile \r\n\r\n")) << trace;
 }
 
@@ -86,7 +86,7 @@ TEST_F(DebugTrace, TheFolderComesFromTheSettingsOnceAndDefaultsUnderTheLogFolder
     EXPECT_EQ(CoreTools::DebugPath(), "");
 
     // The settings are consulted on the first line only.
-    Write(At("var/lib/Orvanta/Settings.ini"), "[General]\nDebugPath=" + At("late") + "\n");
+    WriteFile(At("var/lib/Orvanta/Settings.ini"), "[General]\nDebugPath=" + At("late") + "\n");
     WriteDebugLog("still default", 5, IndentNone);
     EXPECT_FALSE(std::filesystem::exists(At("late")));
 }
@@ -95,8 +95,8 @@ TEST_F(DebugTrace, TheSettingsFolderGetsItsSlash) {
     for (const char* ending : {"", "/"}) {
         CoreTools::SetDebugPath("");
         std::filesystem::remove_all(At("chosen"));
-        Write(At("var/lib/Orvanta/Settings.ini"),
-              "[General]\nDebugPath=" + At("chosen") + ending + "\n");
+        WriteFile(At("var/lib/Orvanta/Settings.ini"),
+                  "[General]\nDebugPath=" + At("chosen") + ending + "\n");
         pid_t child = fork();
         if (child == 0) { // a fresh process: the settings are consulted once per process
             CoreTools::SetDebugLevel(10);
@@ -111,22 +111,19 @@ TEST_F(DebugTrace, TheSettingsFolderGetsItsSlash) {
 }
 
 TEST_F(DebugTrace, AFolderThatCannotBeCreatedIsReportedForEveryLine) {
-    std::vector<std::string> shown;
-    platform::SetMessageBoxHandler(
-        [&](const std::string& text, platform::MessageIcon icon, platform::MessageButtons) {
-            EXPECT_EQ(icon, platform::MessageIcon::Exclamation);
-            shown.push_back(text);
-            return platform::MessageAnswer::Ok;
-        });
-    Write(At("blocker"), "a file, not a folder");
-    CoreTools::SetDebugPath(At("blocker/trace/"));
-    CoreTools::SetDebugLevel(10);
-    WriteDebugLog("one", 5, IndentAfter);
-    WriteDebugLog("two", 5, IndentNone);
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0],
-              "The Debug Files folder could not be created in '" + At("blocker/trace/") + "'!");
-    platform::SetMessageBoxHandler(nullptr);
+    {
+        MessageBoxRecorder boxes;
+        WriteFile(At("blocker"), "a file, not a folder");
+        CoreTools::SetDebugPath(At("blocker/trace/"));
+        CoreTools::SetDebugLevel(10);
+        WriteDebugLog("one", 5, IndentAfter);
+        WriteDebugLog("two", 5, IndentNone);
+        for (const auto& box : boxes.shown)
+            EXPECT_EQ(box.icon, platform::MessageIcon::Exclamation);
+        ASSERT_EQ(boxes.shown.size(), 2u);
+        EXPECT_EQ(boxes.shown[0].text,
+                  "The Debug Files folder could not be created in '" + At("blocker/trace/") + "'!");
+    }
     CoreTools::SetDebugPath(At("trace/"));
     WriteDebugLog("unindented", 5, IndentNone); // the failed line did not indent
     EXPECT_EQ(Messages(), (std::vector<std::string>{" unindented"}));
@@ -153,8 +150,8 @@ TEST(InitDebugMode, TakesTheLevelFromTheSwitchOrTheRegistry) {
 }
 
 TEST_F(DebugTrace, WithoutTheSwitchTheRegistryDecides) {
-    Write(At("etc/zelvane/HKEY_LOCAL_MACHINE.reg"),
-          "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta]\n\"DebugMode\"=dword:00000007\n");
+    WriteFile(At("etc/zelvane/HKEY_LOCAL_MACHINE.reg"),
+              "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta]\n\"DebugMode\"=dword:00000007\n");
     InitDebugMode("");
     EXPECT_EQ(CoreTools::DebugLevel(), 7);
     CoreTools::SetDebugLevel(0);

@@ -20,15 +20,16 @@ TEST_F(EventLog, WritesTimeStampTabMessageAndCrLf) {
     std::regex layout("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\tZelvane is starting up\r\n"
                       "\r\n"
                       "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\tConfiguration Loaded\r\n\r\n");
-    EXPECT_TRUE(std::regex_match(Read(LogFile()), layout)) << Read(LogFile());
+    EXPECT_TRUE(std::regex_match(ReadFile(LogFile()), layout)) << ReadFile(LogFile());
 }
 
 TEST_F(EventLog, NamesTheFileByTodayInTheConfiguredFolder) {
-    Write(SettingsFile(), "[General]\nLogLocation=" + At("elsewhere") + "\n");
+    WriteFile(SettingsFile(), "[General]\nLogLocation=" + At("elsewhere") + "\n");
     std::filesystem::create_directories(At("elsewhere"));
     WriteToLogFile("moved");
     EXPECT_TRUE(std::regex_match(TodayText(), std::regex("20\\d{6}")));
-    EXPECT_NE(Read(At("elsewhere/" + TodayText() + ".log")).find("\tmoved\r\n"), std::string::npos);
+    EXPECT_NE(ReadFile(At("elsewhere/" + TodayText() + ".log")).find("\tmoved\r\n"),
+              std::string::npos);
 }
 
 TEST_F(EventLog, AMissingFolderLosesTheLineButNothingElse) {

@@ -16,18 +16,18 @@ protected:
 };
 
 TEST_F(PrivateProfile, ReadsTheWayProfilesAreRead) {
-    Write(File(), "orphan=before any section\r\n"
-                  "[General]\r\n"
-                  "  Name  =  spaced value  \r\n"
-                  "Quoted=\"  kept blanks \"\r\n"
-                  "Single='x'\r\n"
-                  "NoEquals line\r\n"
-                  "dup=first\r\n"
-                  "DUP=second\r\n"
-                  "[general]\r\n"
-                  "Only=in the duplicate section\r\n"
-                  "[Other]\r\n"
-                  "Name=other\r\n");
+    WriteFile(File(), "orphan=before any section\r\n"
+                      "[General]\r\n"
+                      "  Name  =  spaced value  \r\n"
+                      "Quoted=\"  kept blanks \"\r\n"
+                      "Single='x'\r\n"
+                      "NoEquals line\r\n"
+                      "dup=first\r\n"
+                      "DUP=second\r\n"
+                      "[general]\r\n"
+                      "Only=in the duplicate section\r\n"
+                      "[Other]\r\n"
+                      "Name=other\r\n");
     struct {
         const char* section;
         const char* key;
@@ -45,7 +45,7 @@ TEST_F(PrivateProfile, ReadsTheWayProfilesAreRead) {
 
 TEST_F(PrivateProfile, AcceptsEveryLineEnd) {
     for (const char* end : {"\n", "\r\n", "\r"}) {
-        Write(File(), std::string("[S]") + end + "A=1" + end + "B=2" + end);
+        WriteFile(File(), std::string("[S]") + end + "A=1" + end + "B=2" + end);
         EXPECT_EQ(Get("S", "A"), "1") << "line end " << int(end[0]);
         EXPECT_EQ(Get("S", "B"), "2") << "line end " << int(end[0]);
     }
@@ -53,16 +53,16 @@ TEST_F(PrivateProfile, AcceptsEveryLineEnd) {
 
 TEST_F(PrivateProfile, SurvivesBinaryBytesAndHugeLines) {
     std::string binary("[S]\r\nA=\x01\x02\xff\x00z\r\n", 14);
-    Write(File(), binary + std::string(1 << 20, 'x') + "\r\nB=after\r\n");
+    WriteFile(File(), binary + std::string(1 << 20, 'x') + "\r\nB=after\r\n");
     EXPECT_EQ(Get("S", "A"), std::string("\x01\x02\xff\x00z", 5));
     EXPECT_EQ(Get("S", "B"), "after");
     ASSERT_NE(WritePrivateProfileString("S", "C", "new", File()), 0);
     EXPECT_EQ(Get("S", "A"), std::string("\x01\x02\xff\x00z", 5));
-    EXPECT_EQ(Read(File()).size(), binary.size() + (1 << 20) + 11 + 7);
+    EXPECT_EQ(ReadFile(File()).size(), binary.size() + (1 << 20) + 11 + 7);
 }
 
 TEST_F(PrivateProfile, NumbersTakeTheLeadingWholeNumber) {
-    Write(File(), "[S]\nA=-42\nB= 17 apples\nC=apples\nD=\nE=+5\n");
+    WriteFile(File(), "[S]\nA=-42\nB= 17 apples\nC=apples\nD=\nE=+5\n");
     EXPECT_EQ(GetPrivateProfileInt("S", "A", 9, File()), -42);
     EXPECT_EQ(GetPrivateProfileInt("S", "B", 9, File()), 17);
     EXPECT_EQ(GetPrivateProfileInt("S", "C", 9, File()), 0);
@@ -73,12 +73,12 @@ TEST_F(PrivateProfile, NumbersTakeTheLeadingWholeNumber) {
 
 TEST_F(PrivateProfile, WritesChangeOnlyTheirOwnLine) {
     const std::string original = "; comment\n[S]\nA=1\n\n[T]\nA=2\nstray text\n";
-    Write(File(), original);
+    WriteFile(File(), original);
     ASSERT_NE(WritePrivateProfileString("S", "a", "changed", File()), 0);
     ASSERT_NE(WritePrivateProfileString("S", "New", "added", File()), 0);
     ASSERT_NE(WritePrivateProfileString("U", "X", " padded ", File()), 0);
-    EXPECT_EQ(Read(File()), "; comment\n[S]\na=changed\nNew=added\r\n\n[T]\nA=2\nstray text\n"
-                            "[U]\r\nX=\" padded \"\r\n");
+    EXPECT_EQ(ReadFile(File()), "; comment\n[S]\na=changed\nNew=added\r\n\n[T]\nA=2\nstray text\n"
+                                "[U]\r\nX=\" padded \"\r\n");
     EXPECT_EQ(Get("U", "X"), " padded ");
     ASSERT_NE(WritePrivateProfileString("S", "A", std::nullopt, File()), 0);
     EXPECT_EQ(Get("S", "A"), "<default>");
@@ -89,24 +89,24 @@ TEST_F(PrivateProfile, NoOldTextLingersBesideTheFile) {
     ASSERT_NE(WritePrivateProfileString("S", "Secret", "first", File()), 0);
     ASSERT_NE(WritePrivateProfileString("S", "Secret", "second", File()), 0);
     ASSERT_NE(WritePrivateProfileString("S", "Other", "x", File()), 0);
-    for (const auto& entry : std::filesystem::directory_iterator(root_))
-        EXPECT_EQ(Read(entry.path()).find("first"), std::string::npos) << entry.path();
+    for (const auto& entry : std::filesystem::directory_iterator(root_.Path()))
+        EXPECT_EQ(ReadFile(entry.path()).find("first"), std::string::npos) << entry.path();
     EXPECT_EQ(Get("S", "Secret"), "second");
 }
 
 TEST_F(PrivateProfile, RemovingAKeyRemovesItsDuplicatesToo) {
-    Write(File(), "[S]\nA=1\nA=2\nB=3\n");
+    WriteFile(File(), "[S]\nA=1\nA=2\nB=3\n");
     ASSERT_NE(WritePrivateProfileString("S", "A", std::nullopt, File()), 0);
     EXPECT_EQ(Get("S", "A"), "<default>");
     EXPECT_EQ(Get("S", "B"), "3");
 }
 
 TEST_F(PrivateProfile, RefusesWhatCannotBeStoredOnOneLine) {
-    Write(File(), "[S]\nA=1\n");
+    WriteFile(File(), "[S]\nA=1\n");
     EXPECT_EQ(WritePrivateProfileString("S", "A", "x\r\nInjected=1", File()), 0);
     EXPECT_EQ(WritePrivateProfileString("S", "A=B", "x", File()), 0);
     EXPECT_EQ(WritePrivateProfileString("S]", "A", "x", File()), 0);
-    EXPECT_EQ(Read(File()), "[S]\nA=1\n");
+    EXPECT_EQ(ReadFile(File()), "[S]\nA=1\n");
 }
 
 TEST_F(PrivateProfile, MissingUnreadableOrFolderFilesReadAsEmpty) {

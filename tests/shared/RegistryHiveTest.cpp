@@ -17,9 +17,9 @@ TEST_F(RegistryHive, WritesTheRegistryExportFormat) {
         RegistryTools::WriteRegLong(HKEY_LOCAL_MACHINE, "SOFTWARE\\Orvanta", "DebugMode", 10, 0));
     ASSERT_TRUE(RegistryTools::WriteRegString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Orvanta", "Path",
                                               "C:\\a \"b\"", ""));
-    EXPECT_EQ(Read(Hive()), "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta]\r\n"
-                            "\"DebugMode\"=dword:0000000a\r\n"
-                            "\"Path\"=\"C:\\\\a \\\"b\\\"\"\r\n");
+    EXPECT_EQ(ReadFile(Hive()), "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta]\r\n"
+                                "\"DebugMode\"=dword:0000000a\r\n"
+                                "\"Path\"=\"C:\\\\a \\\"b\\\"\"\r\n");
     EXPECT_EQ(RegistryTools::ReadRegString(HKEY_LOCAL_MACHINE, "software\\orvanta", "path", ""),
               "C:\\a \"b\"");
     EXPECT_EQ(RegistryTools::ReadRegLong(HKEY_LOCAL_MACHINE, "SOFTWARE\\Orvanta", "DEBUGMODE", 0),
@@ -30,9 +30,9 @@ TEST_F(RegistryHive, WritesTheRegistryExportFormat) {
 }
 
 TEST_F(RegistryHive, ReadsHandWrittenHivesAndIgnoresWhatItCannotRead) {
-    Write(Hive(), "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta]\n"
-                  "\"Neg\"=dword:ffffffff\n\"Bin\"=hex:01,02\n\"Bad\"=dword:xyz\n"
-                  "@=\"default value\"\nnot a value line\n");
+    WriteFile(Hive(), "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta]\n"
+                      "\"Neg\"=dword:ffffffff\n\"Bin\"=hex:01,02\n\"Bad\"=dword:xyz\n"
+                      "@=\"default value\"\nnot a value line\n");
     auto readLong = [](const char* name) {
         return RegistryTools::ReadRegLong(HKEY_LOCAL_MACHINE, "SOFTWARE\\Orvanta", name, 7);
     };

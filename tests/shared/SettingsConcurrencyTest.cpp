@@ -72,14 +72,14 @@ TEST_F(SettingsConcurrency, WritersAndReadersNeverLoseOrSeeHalfAFile) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
 
-    std::string text = Read(file);
+    std::string text = ReadFile(file);
     EXPECT_TRUE(WholeSettingsFile(text));
     for (int w = 0; w < kWriters; ++w)
         for (int v = 0; v < kValuesPerWriter; ++v)
             EXPECT_EQ(RegGetString(HKEY_LOCAL_MACHINE, key, ValueName(w, v), ""),
                       "v" + std::to_string(w) + "-" + std::to_string(v));
 
-    std::string log = Read(settings.LogLocation() + "/" + TodayText() + ".log");
+    std::string log = ReadFile(settings.LogLocation() + "/" + TodayText() + ".log");
     std::regex line("[-0-9]+ [:0-9]+\tline v(\\d+)-(\\d+)\r\n");
     std::set<std::string> seen;
     size_t lines = 0;

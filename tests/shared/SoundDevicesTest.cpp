@@ -19,12 +19,12 @@ protected:
 };
 
 TEST_F(SoundDevices, NamesDevicesByNumberFromOne) {
-    Write(Config(), Pcm("default", "Default Device") + Pcm("speakers", "Desk Speakers") +
-                        Pcm("exact", "Thirty-one characters, exactly.") +
-                        Pcm("long", "A description that is longer than that") +
-                        "pcm.mic { type null }\npcm.out { type null }\nnamehint.pcm {\n"
-                        " mic \"mic|Desk Microphone|IOIDInput\"\n"
-                        " out \"out|Headset\nLeft side|IOIDOutput\"\n}\n");
+    WriteFile(Config(), Pcm("default", "Default Device") + Pcm("speakers", "Desk Speakers") +
+                            Pcm("exact", "Thirty-one characters, exactly.") +
+                            Pcm("long", "A description that is longer than that") +
+                            "pcm.mic { type null }\npcm.out { type null }\nnamehint.pcm {\n"
+                            " mic \"mic|Desk Microphone|IOIDInput\"\n"
+                            " out \"out|Headset\nLeft side|IOIDOutput\"\n}\n");
     EXPECT_EQ(waveOutGetNumDevs(), 4u);
     EXPECT_EQ(waveInGetNumDevs(), 4u);
     EXPECT_EQ(WaveOutDeviceName(0), "Default Device");
@@ -38,7 +38,7 @@ TEST_F(SoundDevices, NamesDevicesByNumberFromOne) {
 }
 
 TEST_F(SoundDevices, SeesDevicesAddedToTheConfiguration) {
-    Write(Config(), Pcm("one", "First"));
+    WriteFile(Config(), Pcm("one", "First"));
     EXPECT_EQ(waveOutGetNumDevs(), 1u);
     EXPECT_EQ(WaveOutDeviceName(0), "");
     std::ofstream(Config(), std::ios::app) << Pcm("two", "Second");
@@ -47,7 +47,7 @@ TEST_F(SoundDevices, SeesDevicesAddedToTheConfiguration) {
 }
 
 TEST_F(SoundDevices, NoSoundSystemMeansNoDevices) {
-    Write(Config(), "this is { not a valid configuration");
+    WriteFile(Config(), "this is { not a valid configuration");
     EXPECT_EQ(waveOutGetNumDevs(), 0u);
     EXPECT_EQ(WaveInDeviceName(1), "");
 }

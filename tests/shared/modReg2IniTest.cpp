@@ -35,10 +35,10 @@ TEST_F(Reg2Ini, StoresOnlyValuesThatDifferFromTheirDefaults) {
     const std::string key = "SOFTWARE\\Orvanta\\Zelvane v1";
     ASSERT_TRUE(RegSetLong(HKEY_LOCAL_MACHINE, key, "Delay", -12, 30));
     EXPECT_EQ(RegGetLong(HKEY_LOCAL_MACHINE, key, "Delay", 30), -12);
-    EXPECT_NE(Read(SettingsFile()).find("[General]\r\nDelay=-12\r\n"), std::string::npos);
+    EXPECT_NE(ReadFile(SettingsFile()).find("[General]\r\nDelay=-12\r\n"), std::string::npos);
 
     ASSERT_TRUE(RegSetLong(HKEY_LOCAL_MACHINE, key, "Delay", 30, 30));
-    EXPECT_EQ(Read(SettingsFile()).find("Delay"), std::string::npos);
+    EXPECT_EQ(ReadFile(SettingsFile()).find("Delay"), std::string::npos);
     EXPECT_EQ(RegGetLong(HKEY_LOCAL_MACHINE, key, "Delay", 30), 30);
 
     ASSERT_TRUE(RegSetString(HKEY_LOCAL_MACHINE, key, "Name", "ABC", "abc"));
@@ -50,7 +50,8 @@ TEST_F(Reg2Ini, StoresOnlyValuesThatDifferFromTheirDefaults) {
 TEST_F(Reg2Ini, KeepsTheCaseOfTheSubKeyAsWritten) {
     ASSERT_TRUE(
         RegSetString(HKEY_LOCAL_MACHINE, "software\\ORVANTA\\Mixed Case\\Sub", "V", "1", ""));
-    EXPECT_NE(Read(At("var/lib/Orvanta/Mixed Case/Settings.ini")).find("[Sub]"), std::string::npos);
+    EXPECT_NE(ReadFile(At("var/lib/Orvanta/Mixed Case/Settings.ini")).find("[Sub]"),
+              std::string::npos);
     EXPECT_EQ(RegGetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Orvanta\\Mixed Case\\SUB", "v", ""), "1");
 }
 
@@ -61,7 +62,7 @@ TEST_F(Reg2Ini, OtherKeysGoToTheRegistry) {
     EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
     EXPECT_EQ(RegGetString(HKEY_CURRENT_USER, key, "Stamp", ""), "x");
     EXPECT_EQ(RegGetLong(HKEY_LOCAL_MACHINE, "SOFTWARE\\Other\\SOFTWARE\\Orvanta", "N", 0), 5);
-    EXPECT_NE(Read(At("etc/zelvane/HKEY_LOCAL_MACHINE.reg")).find("\"N\"=dword:00000005"),
+    EXPECT_NE(ReadFile(At("etc/zelvane/HKEY_LOCAL_MACHINE.reg")).find("\"N\"=dword:00000005"),
               std::string::npos);
 }
 
@@ -70,7 +71,7 @@ TEST_F(Reg2Ini, AnEmptySubKeyReadsNothingAndWritesNothing) {
     EXPECT_EQ(RegGetString(HKEY_LOCAL_MACHINE, "", "X", "d"), "");
     EXPECT_FALSE(RegSetLong(HKEY_LOCAL_MACHINE, "", "X", 1, 0));
     EXPECT_FALSE(RegSetString(HKEY_CURRENT_USER, "", "X", "1", ""));
-    EXPECT_TRUE(std::filesystem::is_empty(root_));
+    EXPECT_TRUE(std::filesystem::is_empty(root_.Path()));
 }
 
 TEST_F(Reg2Ini, AFileThatCannotBeWrittenFailsTheSet) {

@@ -16,7 +16,7 @@ namespace {
 class General : public RootFixture {
 protected:
     std::string TraceText() const {
-        return Read(At("trace/") + "shared_tests." + TodayText() + ".log");
+        return ReadFile(At("trace/") + "shared_tests." + TodayText() + ".log");
     }
     void SetFileTime(const std::string& path, std::time_t time) {
         utimbuf times{time, time};
@@ -62,16 +62,17 @@ TEST_F(General, LaunchSignwell2TracesAMissingProgramWithBalancedIndentation) {
 TEST_F(General, LaunchSignwell2StartsTheConfiguredProgramAndWaits) {
     RegSetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Orvanta\\Utils\\Signwell v2", "AppLocation",
                  At("sw"), "");
-    Write(At("sw/Signwell2"), "#!/bin/sh\nsleep 0.3\necho ran > \"$(dirname \"$0\")/marker\"\n");
+    WriteFile(At("sw/Signwell2"),
+              "#!/bin/sh\nsleep 0.3\necho ran > \"$(dirname \"$0\")/marker\"\n");
     std::filesystem::permissions(At("sw/Signwell2"), std::filesystem::perms::owner_all);
     LaunchSignwell2();
-    EXPECT_EQ(Read(At("sw/marker")), "ran\n");
+    EXPECT_EQ(ReadFile(At("sw/marker")), "ran\n");
 }
 
 TEST_F(General, UpdateInformationIsNewerUntilItsDateIsStored) {
     std::string file = At("opt/UPDATES.RTF");
     EXPECT_FALSE(IsUpdateInformationNewer(file, key_));
-    Write(file, "{\\rtf1 notes}");
+    WriteFile(file, "{\\rtf1 notes}");
     SetFileTime(file, 1700000000);
     EXPECT_TRUE(IsUpdateInformationNewer(file, key_));
     StoreUpdateInformationFileDate(file, key_);
@@ -87,7 +88,7 @@ TEST_F(General, TheStoredDateIsUniversalTime) {
     setenv("TZ", "Etc/GMT-1", 1); // one hour ahead of UTC
     tzset();
     std::string file = At("UPDATES.RTF");
-    Write(file, "x");
+    WriteFile(file, "x");
     std::tm local{};
     local.tm_year = 2024 - 1900;
     local.tm_mon = 0;

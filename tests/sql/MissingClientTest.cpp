@@ -3,8 +3,8 @@
 #include "SqlFixture.h"
 #include "TdsTestServer.h"
 #include "platform/FreeTds.h"
-#include "platform/MessageBox.h"
 #include "runner/TestSQLServer.h"
+#include "tests/support/MessageBoxRecorder.h"
 
 #include <chrono>
 #include <sys/stat.h>
@@ -22,15 +22,9 @@ protected:
     void SetUp() override {
         SqlFixture::SetUp();
         setenv("ZELVANE_SQL_CLIENT_LIBRARY", "libzelvane-no-such-client.so.0", 1);
-        platform::SetMessageBoxHandler([this](const std::string& text, platform::MessageIcon icon,
-                                              platform::MessageButtons buttons) {
-            boxes_.push_back({text, icon, buttons});
-            return answer_;
-        });
         Store(true, Connection(LocalServer(server_.Port()), "zelvane", "pw"));
     }
     void TearDown() override {
-        platform::SetMessageBoxHandler(nullptr);
         unsetenv("ZELVANE_SQL_CLIENT_LIBRARY");
         SqlFixture::TearDown();
     }
@@ -38,7 +32,7 @@ protected:
     // A download page that is a program of ours: "opening" it starts it, and it leaves a mark.
     std::string MarkingPage() {
         std::string page = At("opener.sh");
-        Write(page, "#!/bin/sh\ntouch '" + At("opened") + "'\n");
+        WriteFile(page, "#!/bin/sh\ntouch '" + At("opened") + "'\n");
         chmod(page.c_str(), 0755);
         return page;
     }
@@ -49,34 +43,28 @@ protected:
     }
 
     TdsTestServer server_{"zelvane", "pw"};
-    struct Box {
-        std::string text;
-        platform::MessageIcon icon;
-        platform::MessageButtons buttons;
-    };
-    std::vector<Box> boxes_;
-    platform::MessageAnswer answer_ = platform::MessageAnswer::No;
+    MessageBoxRecorder boxes_{platform::MessageAnswer::No};
 };
 
 TEST_F(MissingClient, EveryAttemptAsksOnceAndNeverLogsIn) {
     EXPECT_FALSE(platform::SqlClientAvailable());
     EXPECT_FALSE(TestSQLServer(true));
     EXPECT_FALSE(TestSQLServer(true));
-    ASSERT_EQ(boxes_.size(), 2u);
-    EXPECT_EQ(boxes_[0].text, kQuestion);
-    EXPECT_EQ(boxes_[0].icon, platform::MessageIcon::Question);
-    EXPECT_EQ(boxes_[0].buttons, platform::MessageButtons::YesNo);
+    ASSERT_EQ(boxes_.shown.size(), 2u);
+    EXPECT_EQ(boxes_.shown[0].text, kQuestion);
+    EXPECT_EQ(boxes_.shown[0].icon, platform::MessageIcon::Question);
+    EXPECT_EQ(boxes_.shown[0].buttons, platform::MessageButtons::YesNo);
     EXPECT_TRUE(server_.Logins().empty());
 }
 
 TEST_F(MissingClient, AsksEvenWithoutAStoredConnection) {
     EXPECT_FALSE(TestSQLServer(false));
-    EXPECT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_.shown.size(), 1u);
 }
 
 TEST_F(MissingClient, YesOpensTheDownloadPageOfTheSettings) {
     RegSetString(HKEY_LOCAL_MACHINE, kSettingsKey, "SqlClientDownloadPage", MarkingPage(), "");
-    answer_ = platform::MessageAnswer::Yes;
+    boxes_.answer = platform::MessageAnswer::Yes;
     EXPECT_FALSE(TestSQLServer(true));
     EXPECT_TRUE(WaitForFile(At("opened")));
 }
@@ -91,8 +79,8 @@ TEST_F(MissingClient, NoOpensNothing) {
 TEST_F(MissingClient, TheConnectionTestSaysWhy) {
     SqlConnectionInfo connection = Connection(LocalServer(server_.Port()), "zelvane", "pw");
     EXPECT_FALSE(connection.TestConnection("", 15, false));
-    ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_NE(boxes_[0].text.find("cannot be loaded"), std::string::npos);
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_NE(boxes_.shown[0].text.find("cannot be loaded"), std::string::npos);
 }
 
 TEST_F(MissingClient, AClientInstalledLaterIsPickedUp) {
@@ -101,7 +89,7 @@ TEST_F(MissingClient, AClientInstalledLaterIsPickedUp) {
     if (child == 0) {
         bool missing = !TestSQLServer(true);
         setenv("ZELVANE_SQL_CLIENT_LIBRARY", "libsybdb.so.5", 1);
-        _exit(missing && TestSQLServer(true) && boxes_.size() == 1 ? 0 : 1);
+        _exit(missing && TestSQLServer(true) && boxes_.shown.size() == 1 ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -86,7 +86,7 @@ TEST_F(RunnerSql, AMissingClientAsksOncePerAttemptAndNeverLogsIn) {
     // Without a display the question goes to standard error and is answered No.
     std::vector<Clock::time_point> asked;
     for (auto deadline = Clock::now() + 30s; asked.size() < 3 && Clock::now() < deadline;) {
-        while (asked.size() < Count(Read(ErrorFile()), question))
+        while (asked.size() < Count(ReadFile(ErrorFile()), question))
             asked.push_back(Clock::now());
         std::this_thread::sleep_for(20ms);
     }

@@ -86,7 +86,7 @@ TEST_F(SqlSettings, EmptyFieldsRemoveTheirValues) {
     for (const char* name : {"Login", "Database", "Enabled"})
         EXPECT_EQ(Value("Primary", name), "<none>") << name;
     EXPECT_EQ(platform::ReadCredential("HKEY_LOCAL_MACHINE\\" + SqlSettingsKey(true)), "");
-    EXPECT_EQ(Read(CredentialsFile()).find("Secret"), std::string::npos);
+    EXPECT_EQ(ReadFile(CredentialsFile()).find("Secret"), std::string::npos);
 }
 
 TEST_F(SqlSettings, LoadReplacesEveryFieldAndTellsWhetherAConnectionWasStored) {
@@ -118,7 +118,7 @@ TEST_F(SqlSettings, EditingAFieldCountsAsHoldingSettings) {
 TEST_F(SqlSettings, KeysOutsideTheSettingsGoToTheRegistryHive) {
     const std::string profileKey = "Corvanis v3\\Profiles\\Profile1\\File Locations";
     ASSERT_TRUE(Connection("legacy", "corv", "pw").SaveToRegistry(HKEY_LOCAL_MACHINE, profileKey));
-    EXPECT_NE(Read(At("etc/zelvane/HKEY_LOCAL_MACHINE.reg")).find("\"Server\"=\"legacy\""),
+    EXPECT_NE(ReadFile(At("etc/zelvane/HKEY_LOCAL_MACHINE.reg")).find("\"Server\"=\"legacy\""),
               std::string::npos);
     SqlConnectionInfo connection;
     EXPECT_TRUE(connection.LoadFromRegistry(HKEY_LOCAL_MACHINE, profileKey));
@@ -132,11 +132,11 @@ TEST_F(SqlSettings, AValueWithALineBreakIsRefusedAndTheFileStaysWhole) {
     EXPECT_FALSE(Connection("db1", "bad\nlogin", "pw")
                      .SaveToRegistry(HKEY_LOCAL_MACHINE, SqlSettingsKey(true)));
     EXPECT_EQ(Value("Primary", "Login"), "zelvane");
-    EXPECT_EQ(Read(SettingsFile()).find("bad"), std::string::npos);
+    EXPECT_EQ(ReadFile(SettingsFile()).find("bad"), std::string::npos);
 }
 
 TEST_F(SqlSettings, AnExistingCredentialsFileIsMadeOwnerOnly) {
-    Write(CredentialsFile(), "");
+    WriteFile(CredentialsFile(), "");
     ASSERT_EQ(chmod(CredentialsFile().c_str(), 0644), 0);
     Store(true, Connection("db1", "zelvane", "pw"));
     struct stat info {};

@@ -31,9 +31,9 @@ protected:
     // Every regular file under the root with its content.
     std::map<std::string, std::string> FilesUnderRoot() const {
         std::map<std::string, std::string> files;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(root_))
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root_.Path()))
             if (entry.is_regular_file())
-                files[entry.path().string()] = Read(entry.path().string());
+                files[entry.path().string()] = ReadFile(entry.path().string());
         return files;
     }
     std::string CredentialsFile() const { return At("etc/zelvane/credentials"); }

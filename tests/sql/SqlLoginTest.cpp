@@ -1,7 +1,7 @@
 #include "SqlFixture.h"
 #include "TdsTestServer.h"
 #include "platform/FreeTds.h"
-#include "platform/MessageBox.h"
+#include "tests/support/MessageBoxRecorder.h"
 
 #include <chrono>
 #include <thread>
@@ -16,21 +16,8 @@ double SecondsSince(Clock::time_point start) {
 
 class SqlLogin : public SqlFixture {
 protected:
-    void SetUp() override {
-        SqlFixture::SetUp();
-        platform::SetMessageBoxHandler(
-            [this](const std::string& text, platform::MessageIcon, platform::MessageButtons) {
-                messages_.push_back(text);
-                return platform::MessageAnswer::Ok;
-            });
-    }
-    void TearDown() override {
-        platform::SetMessageBoxHandler(nullptr);
-        SqlFixture::TearDown();
-    }
-
     TdsTestServer server_{"zelvane", "Pa55;word", "Stock"};
-    std::vector<std::string> messages_;
+    MessageBoxRecorder boxes_{platform::MessageAnswer::Ok};
 };
 
 TEST_F(SqlLogin, TheServerFormsReachTheServer) {
@@ -65,7 +52,7 @@ TEST_F(SqlLogin, OnlyTheRightAccountAndDatabaseLogIn) {
             << c.login << " / " << c.password << " / " << c.database;
     }
     EXPECT_EQ(server_.Logins().size(), std::size(cases));
-    EXPECT_TRUE(messages_.empty());
+    EXPECT_TRUE(boxes_.shown.empty());
 }
 
 TEST_F(SqlLogin, APasswordBeyondAsciiArrivesIntact) {
@@ -77,12 +64,12 @@ TEST_F(SqlLogin, APasswordBeyondAsciiArrivesIntact) {
 TEST_F(SqlLogin, AFailureIsShownUnlessQuietAndNeverShowsThePassword) {
     auto connection = Connection(LocalServer(server_.Port()), "zelvane", "Wrong-Pa55");
     EXPECT_FALSE(connection.TestConnection("", 15, true));
-    EXPECT_TRUE(messages_.empty());
+    EXPECT_TRUE(boxes_.shown.empty());
     EXPECT_FALSE(connection.TestConnection("", 15, false));
-    ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_NE(messages_[0].find("Login failed for user 'zelvane'."), std::string::npos);
-    EXPECT_NE(messages_[0].find(LocalServer(server_.Port())), std::string::npos);
-    EXPECT_EQ(messages_[0].find("Wrong-Pa55"), std::string::npos);
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_NE(boxes_.shown[0].text.find("Login failed for user 'zelvane'."), std::string::npos);
+    EXPECT_NE(boxes_.shown[0].text.find(LocalServer(server_.Port())), std::string::npos);
+    EXPECT_EQ(boxes_.shown[0].text.find("Wrong-Pa55"), std::string::npos);
 }
 
 TEST_F(SqlLogin, AConnectionTextStandsForTheObjectsOwnConnection) {

@@ -1,4 +1,5 @@
 #include "TdsTestServer.h"
+#include "tests/support/Loopback.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -203,16 +204,11 @@ TdsTestServer::TdsTestServer(std::string user, std::string password, std::string
                              bool silent)
     : user_(std::move(user)), password_(std::move(password)), database_(std::move(database)),
       silent_(silent) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        listen(listener_, 16) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+    LoopbackSocket listening = ListenOnLoopback(16);
+    if (listening.fd < 0)
         return;
-    port_ = ntohs(address.sin_port);
+    listener_ = listening.fd;
+    port_ = listening.port;
     acceptor_ = std::thread(&TdsTestServer::AcceptLoop, this);
 }
 

@@ -1,29 +1,16 @@
 #include "runner/TestSQLServer.h"
 #include "SqlFixture.h"
 #include "TdsTestServer.h"
-#include "platform/MessageBox.h"
 #include "shared/DebugTrace.h"
 #include "shared/toolkit/CoreTools.h"
+#include "tests/support/MessageBoxRecorder.h"
 
 namespace {
 
 class SqlServerTest : public SqlFixture {
 protected:
-    void SetUp() override {
-        SqlFixture::SetUp();
-        platform::SetMessageBoxHandler(
-            [this](const std::string& text, platform::MessageIcon, platform::MessageButtons) {
-                messages_.push_back(text);
-                return platform::MessageAnswer::No;
-            });
-    }
-    void TearDown() override {
-        platform::SetMessageBoxHandler(nullptr);
-        SqlFixture::TearDown();
-    }
-
     TdsTestServer server_{"zelvane", "Primary-Pa55"};
-    std::vector<std::string> messages_;
+    MessageBoxRecorder boxes_{platform::MessageAnswer::No};
 };
 
 TEST_F(SqlServerTest, EachSequenceTestsItsOwnStoredConnection) {
@@ -36,7 +23,7 @@ TEST_F(SqlServerTest, EachSequenceTestsItsOwnStoredConnection) {
     EXPECT_EQ(logins[0].user, "zelvane");
     EXPECT_EQ(logins[1].user, "backup");
     EXPECT_EQ(logins[1].password, "Backup-Pa55");
-    EXPECT_TRUE(messages_.empty());
+    EXPECT_TRUE(boxes_.shown.empty());
 }
 
 TEST_F(SqlServerTest, EveryAttemptReadsTheStoredConnectionAnew) {
@@ -49,7 +36,7 @@ TEST_F(SqlServerTest, EveryAttemptReadsTheStoredConnectionAnew) {
 TEST_F(SqlServerTest, NoStoredConnectionFailsWithoutAQuestion) {
     EXPECT_FALSE(TestSQLServer(true));
     EXPECT_TRUE(server_.Logins().empty());
-    EXPECT_TRUE(messages_.empty());
+    EXPECT_TRUE(boxes_.shown.empty());
 }
 
 TEST_F(SqlServerTest, NeitherLogNorTraceNorSettingsHoldThePassword) {
