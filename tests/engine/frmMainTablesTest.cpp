@@ -89,4 +89,10 @@ TEST_F(Tables, WithoutAnAlternateSequenceOnlyThePrimaryFrameShows) {
     EXPECT_EQ(TraceText().find("Alternate Action Count"), std::string::npos);
 }
 
+TEST_F(Tables, ABrokenActionCountLoadsNoMoreActionsThanASequenceHolds) {
+    settings_->ActionCount(true, 2147483647); // edited by hand
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(Items("lvwPrimaryActions").size(), 99u);
+}
+
 } // namespace
