@@ -13,6 +13,8 @@ std::string LocalTimeText(const char* pattern) {
     return text;
 }
 
-std::string TimeStampText() { return LocalTimeText("%Y-%m-%d %H:%M:%S"); }
+std::string TimeStampText() {
+    return LocalTimeText("%Y-%m-%d %H:%M:%S");
+}
 
 } // namespace SystemTools
