@@ -91,8 +91,4 @@ std::string FormatSeconds(double seconds) {
     return text;
 }
 
-std::int32_t Today() {
-    return TimeToStamp(std::time(nullptr), false).Day;
-}
-
 } // namespace DateTools

@@ -33,7 +33,4 @@ std::string FormatDay(std::int32_t day);
 // Seconds since midnight as "hh:nn:ss" (style 2, the only style the system uses).
 std::string FormatSeconds(double seconds);
 
-// Today's day number in local time.
-std::int32_t Today();
-
 } // namespace DateTools
