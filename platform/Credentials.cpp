@@ -1,5 +1,6 @@
 #include "platform/Credentials.h"
 
+#include "platform/HexText.h"
 #include "platform/Locations.h"
 #include "platform/PrivateProfile.h"
 
@@ -12,43 +13,6 @@ namespace platform {
 namespace {
 
 const char* const kSecretKey = "Secret";
-const char* const kHexDigits = "0123456789abcdef";
-
-std::string ToHex(const std::string& text) {
-    std::string hex;
-    hex.reserve(text.size() * 2);
-    for (unsigned char c : text) {
-        hex += kHexDigits[c >> 4];
-        hex += kHexDigits[c & 0x0F];
-    }
-    return hex;
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// The decoded text, or "" when hex is not an even run of hexadecimal digits.
-std::string FromHex(const std::string& hex) {
-    if (hex.size() % 2 != 0)
-        return "";
-    std::string text;
-    text.reserve(hex.size() / 2);
-    for (size_t i = 0; i < hex.size(); i += 2) {
-        int high = HexValue(hex[i]);
-        int low = HexValue(hex[i + 1]);
-        if (high < 0 || low < 0)
-            return "";
-        text += static_cast<char>(high << 4 | low);
-    }
-    return text;
-}
 
 // Makes sure the file exists with mode 0600 before anything is written into it (the atomic
 // replacement keeps the mode of the file it replaces).

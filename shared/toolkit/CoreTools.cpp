@@ -1,5 +1,6 @@
 #include "shared/toolkit/CoreTools.h"
 
+#include "platform/HexText.h"
 #include "platform/Locations.h"
 #include "platform/Processes.h"
 
@@ -56,13 +57,6 @@ std::string PercentEncoded(const std::string& value) {
         }
     }
     return encoded;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = Lower(c);
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
 
 std::string QuotedIfNeeded(const std::string& value) {
@@ -130,8 +124,8 @@ std::string DecodeArgValueEx(const std::string& value) {
     std::string decoded;
     for (size_t i = 0; i < value.size(); ++i) {
         bool escape = value[i] == '%' && i + 2 < value.size();
-        int high = escape ? HexDigit(value[i + 1]) : -1;
-        int low = escape ? HexDigit(value[i + 2]) : -1;
+        int high = escape ? platform::HexDigitValue(value[i + 1]) : -1;
+        int low = escape ? platform::HexDigitValue(value[i + 2]) : -1;
         if (high >= 0 && low >= 0) {
             decoded += static_cast<char>(high * 16 + low);
             i += 2;
