@@ -3,15 +3,13 @@
 #include "engine/frmMain.h"
 #include "platform/Locations.h"
 #include "platform/Processes.h"
+#include "platform/Text.h"
 #include "platform/qt/uHoverButton.h"
 #include "shared/DebugTrace.h"
 #include "shared/EventLog.h"
 #include "shared/modZelvane.h"
 #include "shared/ovGeneral.h"
 #include "shared/toolkit/CoreTools.h"
-
-#include <algorithm>
-#include <cctype>
 
 namespace {
 
@@ -20,15 +18,9 @@ const char* const kRunnerFileName = "ovZelvaneTester";
 // user's, or one that does not go away) cannot hold the program for ever.
 constexpr int kMaxTerminateAttempts = 50;
 
-std::string LowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 // An action that starts one of the maker's programs.
 bool IsMakerProgram(const std::string& path) {
-    std::string lower = LowerCase(path);
+    std::string lower = platform::LowerCase(path);
     return lower.find("/veltrane") != std::string::npos ||
            lower.find("/orvanta") != std::string::npos;
 }

@@ -12,17 +12,6 @@ namespace {
 
 const char* const kLineEnd = "\r\n";
 
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string LowerText(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        c = Lower(c);
-    return lower;
-}
-
 // Splits at CR LF, LF or a lone CR; calls line(text, end) for each line.
 template <typename F> void ForEachLine(std::string_view text, F line) {
     const char* data = text.data();
@@ -54,7 +43,7 @@ std::optional<std::string_view> SectionName(std::string_view line) {
 }
 
 std::string IndexKey(std::string_view section, std::string_view name) {
-    return LowerText(section) + '\n' + LowerText(name);
+    return LowerCase(section) + '\n' + LowerCase(name);
 }
 
 using ProfileIndex = std::unordered_map<std::string, std::string>;
@@ -67,34 +56,16 @@ ProfileIndex BuildIndex(std::string_view text, const ProfileDialect& dialect) {
     std::string_view value;
     ForEachLine(text, [&](std::string_view line, std::string_view) {
         if (auto header = SectionName(line)) {
-            std::string lower = LowerText(*header);
+            std::string lower = LowerCase(*header);
             section = seenSections.insert(lower).second ? std::optional(lower) : std::nullopt;
         } else if (section && dialect.split(line, name, value)) {
-            index.try_emplace(*section + '\n' + LowerText(name), value);
+            index.try_emplace(*section + '\n' + LowerCase(name), value);
         }
     });
     return index;
 }
 
 } // namespace
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    return true;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-    auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 ProfileText::ProfileText(std::string_view text, const ProfileDialect& dialect)
     : source_(text), dialect_(dialect) {

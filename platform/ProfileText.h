@@ -3,6 +3,8 @@
 // entry line names its value. Untouched lines are kept byte for byte, with their own line ends.
 #pragma once
 
+#include "platform/Text.h"
+
 #include <deque>
 #include <optional>
 #include <string>
@@ -15,10 +17,6 @@ struct ProfileDialect {
     // Splits an entry line into its name and its raw value text; false for any other line.
     bool (*split)(std::string_view line, std::string& name, std::string_view& value);
 };
-
-// Compares two names the way profiles do: ASCII letters without regard to case.
-bool SameName(std::string_view a, std::string_view b);
-std::string_view TrimBlanks(std::string_view text);
 
 // An editable profile text. Sections and entries are looked up in the first section of a name;
 // entries before the first header belong to no section and are never found.

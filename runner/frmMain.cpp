@@ -2,6 +2,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/Processes.h"
+#include "platform/Text.h"
 #include "runner/GetParameter.h"
 #include "runner/TestSQLServer.h"
 #include "runner/modPing.h"
@@ -10,7 +11,6 @@
 #include "shared/modZelvane.h"
 #include "shared/toolkit/FileTools.h"
 
-#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -62,18 +62,12 @@ std::string Item(const std::string& commandLine, const char* key) {
     return GetParameter(commandLine, key, "=", 0, " ", -1);
 }
 
-std::string LowerCase(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // True when name(n) equals data, without regard to case, for any n from 1 to count.
 bool DeviceFound(const std::string& data, std::uint32_t count, std::string (*name)(std::int32_t)) {
-    std::string wanted = LowerCase(data);
+    std::string wanted = platform::LowerCase(data);
     bool found = false;
     for (std::uint32_t n = 1; n <= count; ++n)
-        if (LowerCase(name(static_cast<std::int32_t>(n))) == wanted)
+        if (platform::LowerCase(name(static_cast<std::int32_t>(n))) == wanted)
             found = true;
     return found;
 }

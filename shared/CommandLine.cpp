@@ -1,22 +1,15 @@
 #include "shared/CommandLine.h"
 
+#include "platform/Text.h"
 #include "shared/toolkit/CoreTools.h"
 
 #include <algorithm>
 
 namespace {
 
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameIgnoringCase(char a, char b) {
-    return Lower(a) == Lower(b);
-}
-
 bool BeginsWith(const std::string& text, const std::string& prefix) {
     return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), SameIgnoringCase);
+           std::equal(prefix.begin(), prefix.end(), text.begin(), platform::SameLetter);
 }
 
 std::string Prefixed(const std::string& text, const std::string& delimiter) {
@@ -32,7 +25,7 @@ std::string ReadItemValue(const std::string& source, const std::string& key,
     std::string line = prefix ? Prefixed(source, delimiter) : source;
     std::string wanted = (prefix ? Prefixed(key, delimiter) : key) + separator;
     auto found =
-        std::search(line.begin(), line.end(), wanted.begin(), wanted.end(), SameIgnoringCase);
+        std::search(line.begin(), line.end(), wanted.begin(), wanted.end(), platform::SameLetter);
     if (found == line.end())
         return "";
     int position = static_cast<int>(found - line.begin()) + 1;

@@ -3,6 +3,7 @@
 #include "platform/Locations.h"
 #include "platform/MessageBox.h"
 #include "platform/ProcessInfo.h"
+#include "platform/Text.h"
 #include "shared/CommandLine.h"
 #include "shared/EventLog.h"
 #include "shared/modReg2Ini.h"
@@ -11,7 +12,6 @@
 #include "shared/toolkit/RegistryTools.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <ctime>
 
@@ -27,12 +27,6 @@ bool Passes(std::int32_t level) {
     if (debugLevel == 0)
         return false;
     return debugLevel == -1 || (level == -1 ? 5 : level) <= debugLevel;
-}
-
-std::string UpperText(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
 }
 
 std::string DebugFolder() {
@@ -110,20 +104,17 @@ void WriteDebugLog(const std::string& message, std::int32_t level, std::int32_t 
 void InitDebugMode(const std::string& arguments) {
     if (CoreTools::DebugLevel() != 0)
         return;
-    std::string upper = UpperText(arguments);
-    if (upper.find("/DEBUG") == std::string::npos) {
+    std::string lower = platform::LowerCase(platform::TrimBlanks(arguments));
+    if (lower.find("/debug") == std::string::npos) {
         CoreTools::SetDebugLevel(
             RegistryTools::ReadRegLong(HKEY_LOCAL_MACHINE, kMakerKey, "DebugMode", 0));
         return;
     }
-    size_t first = upper.find_first_not_of(" \t");
-    size_t last = upper.find_last_not_of(" \t");
-    std::string value =
-        UpperText(GetCommandLineValue(upper.substr(first, last - first + 1), "/DEBUG", "=", " "));
+    std::string value = platform::LowerCase(GetCommandLineValue(lower, "/debug", "=", " "));
     std::int32_t level = 10;
-    if (value == "NORMAL" || value == "MEDIUM")
+    if (value == "normal" || value == "medium")
         level = 5;
-    else if (value == "NONE" || value == "OFF")
+    else if (value == "none" || value == "off")
         level = 0;
     CoreTools::SetDebugLevel(level);
 }

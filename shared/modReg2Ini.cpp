@@ -1,7 +1,7 @@
 #include "shared/modReg2Ini.h"
 
 #include "platform/PrivateProfile.h"
-#include "platform/ProfileText.h"
+#include "platform/Text.h"
 #include "shared/ovGeneral.h"
 #include "shared/toolkit/FileTools.h"
 #include "shared/toolkit/RegistryTools.h"

@@ -3,6 +3,7 @@
 #include "platform/HexText.h"
 #include "platform/Locations.h"
 #include "platform/Processes.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,24 +20,12 @@ std::string& DebugPathValue() {
     return path;
 }
 
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 size_t FindFrom(const std::string& text, const std::string& what, size_t from, bool ignoreCase) {
     if (!ignoreCase)
         return text.find(what, from);
-    auto found =
-        std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), what.begin(),
-                    what.end(), [](char a, char b) { return Lower(a) == Lower(b); });
+    auto found = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
+                             what.begin(), what.end(), platform::SameLetter);
     return found == text.end() ? std::string::npos : static_cast<size_t>(found - text.begin());
-}
-
-std::string Trimmed(const std::string& text) {
-    size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return "";
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 bool IsUnreserved(unsigned char c) {
@@ -111,7 +100,7 @@ std::string ExtractToken(const std::string& text, int start, const std::string& 
     std::string token = text.substr(from, found == std::string::npos ? found : found - from);
     if (found != std::string::npos)
         delimiterPos = static_cast<int>(found) + 1;
-    return trim ? Trimmed(token) : token;
+    return trim ? std::string(platform::TrimBlanks(token)) : token;
 }
 
 std::string AddArgument(const std::string& line, const std::string& name, const std::string& value,

@@ -4,8 +4,8 @@
 #include "platform/FreeTds.h"
 #include "platform/Locations.h"
 #include "platform/MessageBox.h"
-#include "platform/ProfileText.h"
 #include "platform/RegistryHive.h"
+#include "platform/Text.h"
 #include "shared/modReg2Ini.h"
 
 #include <utility>

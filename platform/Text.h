@@ -1,0 +1,22 @@
+// Small text helpers shared by every part: ASCII letters compared without regard to case,
+// lower-casing and blank trimming.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// True when the two characters are the same, ASCII letters compared without regard to case.
+bool SameLetter(char a, char b);
+
+// True when the two names are the same, ASCII letters compared without regard to case.
+bool SameName(std::string_view a, std::string_view b);
+
+// The text with its ASCII letters in lower case.
+std::string LowerCase(std::string_view text);
+
+// The text without the blanks and tabs around it.
+std::string_view TrimBlanks(std::string_view text);
+
+} // namespace platform
