@@ -1,37 +1,15 @@
 // The reply listener: runners report their success on a TCP connection to 127.0.0.1.
 #include "engine/frmMain.h"
+#include "platform/Text.h"
 #include "shared/EventLog.h"
 #include "shared/modZelvane.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <cctype>
 
 namespace {
 
 const char kFieldSeparator = 23;
-
-// The number that the text begins with (blanks first skipped, a sign and a fraction taken);
-// 0 when it does not begin with one.
-double LeadingNumber(const QByteArray& text) {
-    qsizetype i = 0;
-    auto isDigit = [&text](qsizetype at) {
-        return at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]));
-    };
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    qsizetype start = i;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        ++i;
-    while (isDigit(i))
-        ++i;
-    if (i < text.size() && text[i] == '.' && isDigit(i + 1))
-        for (++i; isDigit(i);)
-            ++i;
-    bool ok = false;
-    double value = text.mid(start, i - start).toDouble(&ok);
-    return ok ? value : 0;
-}
 
 } // namespace
 
@@ -70,8 +48,8 @@ void frmMain::ProcessReply(const QByteArray& s) {
     QList<QByteArray> fields = s.split(kFieldSeparator);
     if (fields.size() < 3 || fields[0] != "SUCCESS")
         return;
-    bool primary = LeadingNumber(fields[2]) == 1;
-    double testType = LeadingNumber(fields[1]);
+    bool primary = platform::LeadingNumber(fields[2].toStdString()) == 1;
+    double testType = platform::LeadingNumber(fields[1].toStdString());
     for (TestRecord& test : mTests) {
         if (test.IsPrimary == primary && test.TestType == testType) {
             test.Finished = true;

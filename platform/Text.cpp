@@ -1,12 +1,18 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <charconv>
+#include <limits>
 
 namespace platform {
 namespace {
 
 char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool IsDigit(std::string_view text, size_t at) {
+    return at < text.size() && text[at] >= '0' && text[at] <= '9';
 }
 
 } // namespace
@@ -32,6 +38,23 @@ std::string_view TrimBlanks(std::string_view text) {
     while (!text.empty() && blank(text.back()))
         text.remove_suffix(1);
     return text;
+}
+
+double LeadingNumber(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    double sign = 1;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        sign = text.front() == '-' ? -1 : 1;
+        text.remove_prefix(1);
+    }
+    if (!IsDigit(text, 0) && !(text.starts_with('.') && IsDigit(text, 1)))
+        return 0;
+    double value = 0;
+    if (std::from_chars(text.data(), text.data() + text.size(), value).ec ==
+        std::errc::result_out_of_range)
+        value = std::numeric_limits<double>::infinity();
+    return sign * value;
 }
 
 } // namespace platform

@@ -19,4 +19,8 @@ std::string LowerCase(std::string_view text);
 // The text without the blanks and tabs around it.
 std::string_view TrimBlanks(std::string_view text);
 
+// The number that the text begins with (blanks and tabs skipped; a sign, decimals and an
+// exponent are read), 0 when it begins with none; infinite when too large for a double.
+double LeadingNumber(std::string_view text);
+
 } // namespace platform

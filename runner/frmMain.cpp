@@ -11,7 +11,6 @@
 #include "shared/modZelvane.h"
 #include "shared/toolkit/FileTools.h"
 
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -27,31 +26,9 @@ constexpr int kFailuresPerLogLine = 60;
 // (and ends without a reply).
 constexpr std::chrono::seconds kReplyBound{30};
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// The number that the text begins with (leading blanks skipped), 0 when it begins with none.
-double NumberOf(const std::string& text) {
-    const char* at = text.c_str();
-    const char* end = at + text.size();
-    while (at < end && (*at == ' ' || *at == '\t'))
-        ++at;
-    double sign = 1;
-    if (at < end && (*at == '+' || *at == '-'))
-        sign = *at++ == '-' ? -1 : 1;
-    bool startsWithDigit = at < end && (IsDigit(*at) || (*at == '.' && IsDigit(at[1])));
-    if (!startsWithDigit)
-        return 0;
-    double value = 0;
-    if (std::from_chars(at, end, value).ec == std::errc::result_out_of_range)
-        value = std::numeric_limits<double>::infinity(); // too large for any use: overflow
-    return sign * value;
-}
-
 // The number rounded to a 32-bit whole number (halves to even), nothing when it does not fit.
 std::optional<std::int32_t> WholeNumberOf(const std::string& text) {
-    double rounded = std::nearbyint(NumberOf(text));
+    double rounded = std::nearbyint(platform::LeadingNumber(text));
     if (rounded < std::numeric_limits<std::int32_t>::min() ||
         rounded > std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
@@ -116,7 +93,7 @@ bool frmMain::ReadCommandLine(const std::string& commandLine) {
     }
     mReplyPort = *replyPort;
     mTestType = *testType;
-    mIsPrimary = NumberOf(Item(commandLine, "Primary")) == 1;
+    mIsPrimary = platform::LeadingNumber(Item(commandLine, "Primary")) == 1;
     mData = Item(commandLine, "Data");
     return true;
 }
@@ -129,7 +106,7 @@ void frmMain::RunTest() {
     case TestDrive:
         return RepeatUntil(&frmMain::FolderOnce, kPauseMilliseconds, " Folder Check: ");
     case TestWait:
-        mWaitTarget = std::floor(mClock.Now() + NumberOf(mData));
+        mWaitTarget = std::floor(mClock.Now() + platform::LeadingNumber(mData));
         return RepeatUntil(&frmMain::WaitOnce, kPauseMilliseconds);
     case TestWaveOut:
         return RepeatUntil(&frmMain::WaveOutOnce, kPauseMilliseconds);
