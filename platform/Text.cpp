@@ -25,6 +25,10 @@ bool SameName(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), SameLetter);
 }
 
+bool BeginsWithName(std::string_view text, std::string_view prefix) {
+    return SameName(text.substr(0, prefix.size()), prefix);
+}
+
 std::string LowerCase(std::string_view text) {
     std::string lower(text);
     std::transform(lower.begin(), lower.end(), lower.begin(), Lower);

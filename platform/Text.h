@@ -13,6 +13,9 @@ bool SameLetter(char a, char b);
 // True when the two names are the same, ASCII letters compared without regard to case.
 bool SameName(std::string_view a, std::string_view b);
 
+// True when text begins with prefix, ASCII letters compared without regard to case.
+bool BeginsWithName(std::string_view text, std::string_view prefix);
+
 // The text with its ASCII letters in lower case.
 std::string LowerCase(std::string_view text);
 

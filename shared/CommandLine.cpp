@@ -7,13 +7,8 @@
 
 namespace {
 
-bool BeginsWith(const std::string& text, const std::string& prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), platform::SameLetter);
-}
-
 std::string Prefixed(const std::string& text, const std::string& delimiter) {
-    return BeginsWith(text, delimiter) ? text : delimiter + text;
+    return platform::BeginsWithName(text, delimiter) ? text : delimiter + text;
 }
 
 } // namespace

@@ -12,19 +12,14 @@ namespace {
 
 const std::string kMakerKey = "SOFTWARE\\Orvanta";
 
-bool StartsWithMakerKey(const std::string& subKey) {
-    return subKey.size() >= kMakerKey.size() &&
-           platform::SameName(std::string_view(subKey).substr(0, kMakerKey.size()), kMakerKey);
-}
-
 bool IsRedirected(std::uint32_t root, const std::string& subKey) {
-    return root == HKEY_LOCAL_MACHINE && StartsWithMakerKey(subKey);
+    return root == HKEY_LOCAL_MACHINE && platform::BeginsWithName(subKey, kMakerKey);
 }
 
 std::string WithoutMakerKey(const std::string& subKey) {
     std::string rest;
     for (size_t i = 0; i < subKey.size();) {
-        if (platform::SameName(std::string_view(subKey).substr(i, kMakerKey.size()), kMakerKey)) {
+        if (platform::BeginsWithName(std::string_view(subKey).substr(i), kMakerKey)) {
             i += kMakerKey.size();
         } else {
             rest += subKey[i++];
