@@ -63,6 +63,11 @@ std::string SystemLogFolder() {
     return ZelvaneRoot() + "/var/log";
 }
 
+std::string SystemConfigFolder() {
+    const char* root = std::getenv("ZELVANE_ROOT");
+    return root && *root ? ZelvaneRoot() + "/etc" : "/etc";
+}
+
 std::string LocalMachineHivePath() {
     return ZelvaneRoot() + "/etc/zelvane/HKEY_LOCAL_MACHINE.reg";
 }

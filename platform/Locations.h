@@ -17,6 +17,10 @@ std::string CommonProgramFilesFolder();
 // The folder under which the debug trace's default folder lies (var/log).
 std::string SystemLogFolder();
 
+// The system's configuration folder: /etc, or etc under ZELVANE_ROOT when that is set (even
+// where the root itself would be a user's folder, the system's files stay where they are).
+std::string SystemConfigFolder();
+
 // The registry hive files of HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER.
 std::string LocalMachineHivePath();
 std::string CurrentUserHivePath();

@@ -68,6 +68,12 @@ std::int32_t GetPrivateProfileInt(const std::string& section, const std::string&
     return static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude);
 }
 
+std::optional<std::string> FindIniValue(std::string_view text, std::string_view section,
+                                        std::string_view key) {
+    auto value = ProfileText(text, kIni).Find(section, key);
+    return value ? std::optional<std::string>(Unquoted(*value)) : std::nullopt;
+}
+
 int WritePrivateProfileString(const std::string& section, const std::string& key,
                               const std::optional<std::string>& value, const std::string& file) {
     if (!ValidNames(section, key) || (value && !FitsOnOneLine(*value)))

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -17,6 +18,11 @@ std::string GetPrivateProfileString(const std::string& section, const std::strin
 // The leading whole number of the value; the default when the value is absent or empty.
 std::int32_t GetPrivateProfileInt(const std::string& section, const std::string& key,
                                   std::int32_t defaultValue, const std::string& file);
+
+// The value of the key in an INI text held in memory, read by the same rules; nothing when the
+// section or key is absent.
+std::optional<std::string> FindIniValue(std::string_view text, std::string_view section,
+                                        std::string_view key);
 
 // Stores the value, or removes the key when value is empty (std::nullopt). Creates the file and
 // the section when needed, but not the folder. Returns nonzero on success; 0 when the file

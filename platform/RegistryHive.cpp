@@ -3,6 +3,7 @@
 #include "platform/FileStore.h"
 #include "platform/Locations.h"
 #include "platform/ProfileText.h"
+#include "platform/SystemRegistry.h"
 
 #include <charconv>
 #include <cstdio>
@@ -130,7 +131,9 @@ std::optional<RegistryValue> ReadRegistryValue(std::uint32_t root, const std::st
     if (!path)
         return std::nullopt;
     auto raw = ReadProfileValue(*path, kReg, KeyPath(root, subKey), name);
-    return raw ? ParseValue(*raw) : std::nullopt;
+    if (!raw)
+        return SystemRegistryValue(root, subKey, name);
+    return ParseValue(*raw);
 }
 
 bool WriteRegistryValue(std::uint32_t root, const std::string& subKey, const std::string& name,

@@ -28,7 +28,9 @@ struct RegistryValue {
 // The root's name as the registry writes it ("HKEY_LOCAL_MACHINE"), its number for any other.
 std::string RootKeyName(std::uint32_t root);
 
-// The value, or nothing when the hive, key or value does not exist (or is of another type).
+// The value, or nothing when the hive, key or value does not exist (or is of another type). A
+// value that Windows itself keeps is answered from the system when the hive lacks it
+// (platform/SystemRegistry.h).
 std::optional<RegistryValue> ReadRegistryValue(std::uint32_t root, const std::string& subKey,
                                                const std::string& name);
 
