@@ -22,6 +22,9 @@ struct LogonCase {
     std::string user;
 };
 
+void PrintTo(const LogonCase& row, std::ostream* out) {
+    *out << row.name;
+}
 std::string PrintName(const testing::TestParamInfo<LogonCase>& info) {
     return info.param.name;
 }
