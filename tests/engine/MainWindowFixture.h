@@ -5,6 +5,7 @@
 #include "SettingsFixture.h"
 #include "engine/frmMain.h"
 #include "platform/qt/uHoverButton.h"
+#include "shared/ReplyMessage.h"
 #include "shared/toolkit/CoreTools.h"
 #include "tests/support/Loopback.h"
 

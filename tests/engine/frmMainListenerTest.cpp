@@ -109,9 +109,7 @@ TEST_F(Listener, MalformedAndRandomDataMarksNothing) {
 
     EXPECT_NE(IconOf("lvwPrimaryTests", "i1"), "GREENTICK");
     EXPECT_TRUE(SuccessLines(LogLines()).empty());
-    SendReply(QByteArray("SUCCESS\x17"
-                         "1\x17"
-                         "1"));
+    SendReply(QByteArray::fromStdString(ReplyMessage(1, true)));
     EXPECT_TRUE(SpinUntil([this] { return CountLogLines("All Primary Tests Complete") == 1; }));
 }
 
@@ -120,9 +118,7 @@ TEST_F(Listener, ClosedConnectionsAreReleased) {
     ASSERT_TRUE(Load());
     auto* listener = window_->findChild<QTcpServer*>();
     for (int i = 0; i < 50; ++i)
-        SendReply(QByteArray("SUCCESS\x17"
-                             "5\x17"
-                             "1"));
+        SendReply(QByteArray::fromStdString(ReplyMessage(5, true)));
     // A test that is not enabled is marked all the same, once per message.
     ASSERT_TRUE(
         SpinUntil([this] { return CountLogLines("Test Success: Primary Wave In Device") == 50; }));

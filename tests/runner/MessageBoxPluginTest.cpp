@@ -40,7 +40,8 @@ TEST_F(MessageBoxPlugin, ShowsTheBoxOnTheDisplay) {
 }
 
 TEST_F(MessageBoxPlugin, ATestingRunnerDoesNotLoadTheToolkit) {
-    RunnerProcess runner = StartRunner(CommandLine(listener_.Port(), TestFolder, "1", At("no")));
+    RunnerProcess runner =
+        StartRunner(TesterCommandLine(listener_.Port(), TestFolder, true, At("no")));
     std::this_thread::sleep_for(1500ms);
     EXPECT_FALSE(LoadedQt(runner.Pid()));
 }

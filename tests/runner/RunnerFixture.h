@@ -3,8 +3,9 @@
 // runner program and wait for it.
 #pragma once
 
+#include "shared/ReplyMessage.h"
+#include "shared/TesterCommandLine.h"
 #include "shared/modZelvane.h"
-#include "shared/toolkit/CoreTools.h"
 #include "tests/shared/RootFixture.h"
 #include "tests/support/Loopback.h"
 
@@ -97,24 +98,7 @@ protected:
         return RunnerProcess(program, commandLine, ErrorFile());
     }
 
-    // The runner's command line as Zelvane writes it (a value with blanks in double quotes).
-    static std::string CommandLine(int port, int testType, const std::string& primary,
-                                   const std::string& data) {
-        std::string line;
-        for (auto [key, value] :
-             {std::pair<const char*, std::string>{"ReplyPort", std::to_string(port)},
-              {"TestType", std::to_string(testType)},
-              {"Primary", primary},
-              {"Data", data}})
-            line = CoreTools::AddArgument(line, key, value, "=", false, " ");
-        return line;
-    }
-
     LoopbackListener listener_;
 };
-
-inline std::string Reply(const std::string& type, char sequence) {
-    return std::string("SUCCESS\x17") + type + '\x17' + sequence;
-}
 
 } // namespace runner_test

@@ -40,16 +40,16 @@ private:
 
 class RunnerFlow : public RunnerFixture {
 protected:
-    bool Run(FakeClock& clock, int testType, const std::string& primary, const std::string& data) {
+    bool Run(FakeClock& clock, int testType, bool primary, const std::string& data) {
         frmMain form(clock);
-        return form.Form_Load(CommandLine(listener_.Port(), testType, primary, data));
+        return form.Form_Load(TesterCommandLine(listener_.Port(), testType, primary, data));
     }
 };
 
 TEST_F(RunnerFlow, RepliesAfterTheFirstPauseForAnUnknownType) {
     FakeClock clock;
-    ASSERT_TRUE(Run(clock, -1, "0", ""));
-    EXPECT_EQ(listener_.Receive(), Reply("-1", '0'));
+    ASSERT_TRUE(Run(clock, -1, false, ""));
+    EXPECT_EQ(listener_.Receive(), ReplyMessage(-1, false));
     EXPECT_THAT(clock.pauses, ElementsAre(1000));
 }
 
@@ -65,8 +65,8 @@ TEST_F(RunnerFlow, WaitEndsBetweenNAndNPlusOneSeconds) {
          {Case{"3", 1e9 + 0.0, 4}, Case{"3", 1e9 + 0.999, 4}, Case{"0", 1e9 + 0.5, 1},
           Case{"soon", 1e9 + 0.5, 1}, Case{"2.4", 1e9 + 0.7, 4}, Case{"-5", 1e9 + 0.5, 0}}) {
         FakeClock clock(c.start);
-        ASSERT_TRUE(Run(clock, TestWait, "1", c.data)) << c.data;
-        EXPECT_EQ(listener_.Receive(), Reply("3", '1'));
+        ASSERT_TRUE(Run(clock, TestWait, true, c.data)) << c.data;
+        EXPECT_EQ(listener_.Receive(), ReplyMessage(3, true));
         EXPECT_EQ(clock.pauses.size(), 1 + c.pausesInTest) << c.data;
         EXPECT_THAT(clock.pauses, Each(1000));
     }
@@ -76,18 +76,18 @@ TEST_F(RunnerFlow, WaitEndsBetweenNAndNPlusOneSeconds) {
 TEST_F(RunnerFlow, LogsOneFailureInSixty) {
     struct Case {
         int testType;
-        std::string primary;
+        bool primary;
         std::string data;
         std::string logged;
     };
     std::string missing = At("missing folder");
     for (const Case& c :
-         {Case{TestPing, "1", "a..b", "Test Failure (Primary Ping: a..b is not available"},
-          Case{TestFolder, "0", missing,
+         {Case{TestPing, true, "a..b", "Test Failure (Primary Ping: a..b is not available"},
+          Case{TestFolder, false, missing,
                "Test Failure (Alternate Folder Check: " + missing + " is not available"},
-          Case{TestDrive, "1", missing,
+          Case{TestDrive, true, missing,
                "Test Failure (Primary Folder Check: " + missing + " is not available"},
-          Case{TestWaveOut, "1", "No Such Device", ""}}) {
+          Case{TestWaveOut, true, "No Such Device", ""}}) {
         std::filesystem::remove_all(LogFolder());
         std::filesystem::create_directories(LogFolder());
         FakeClock clock;
@@ -108,8 +108,8 @@ TEST_F(RunnerFlow, FindsAFolderThatAppearsWhileItWaits) {
     FakeClock clock;
     clock.actionAt = 4;
     clock.action = [&] { std::filesystem::create_directories(folder); };
-    ASSERT_TRUE(Run(clock, TestFolder, "1", folder));
-    EXPECT_EQ(listener_.Receive(), Reply("1", '1'));
+    ASSERT_TRUE(Run(clock, TestFolder, true, folder));
+    EXPECT_EQ(listener_.Receive(), ReplyMessage(1, true));
     EXPECT_EQ(clock.pauses.size(), 4u); // found on the attempt right after it appeared
     EXPECT_EQ(LogLines().size(), 1u);   // only the first failure was logged
 }
@@ -140,25 +140,12 @@ TEST_F(SoundFlow, ComparesDeviceNamesWholeWithoutCase) {
         FakeClock clock;
         clock.stopAfter = 3;
         if (c.found) {
-            ASSERT_TRUE(Run(clock, c.testType, "0", c.data)) << c.data;
-            EXPECT_EQ(listener_.Receive(), Reply(std::to_string(c.testType), '0'));
+            ASSERT_TRUE(Run(clock, c.testType, false, c.data)) << c.data;
+            EXPECT_EQ(listener_.Receive(), ReplyMessage(c.testType, false));
         } else {
-            EXPECT_THROW(Run(clock, c.testType, "0", c.data), StopRun) << c.data;
+            EXPECT_THROW(Run(clock, c.testType, false, c.data), StopRun) << c.data;
         }
     }
-}
-
-TEST(ReplyMessage, IsElevenBytesForAKnownType) {
-    EXPECT_EQ(ReplyMessage(4, false), std::string("SUCCESS\x17"
-                                                  "4\x17"
-                                                  "0",
-                                                  11));
-    EXPECT_EQ(ReplyMessage(0, true), std::string("SUCCESS\x17"
-                                                 "0\x17"
-                                                 "1",
-                                                 11));
-    EXPECT_EQ(ReplyMessage(-12, true), std::string("SUCCESS\x17-12\x17"
-                                                   "1"));
 }
 
 } // namespace

@@ -23,15 +23,16 @@ protected:
 TEST_F(RunnerProgram, RepliesForEachTypeAndSequence) {
     struct Case {
         int testType;
-        std::string primary;
+        bool primary;
         std::string data;
         std::string reply;
     };
-    for (const Case& c : {Case{7, "1", "", Reply("7", '1')}, Case{-1, "0", "", Reply("-1", '0')},
-                          Case{TestFolder, "1", root_.Path(), Reply("1", '1')},
-                          Case{TestDrive, "0", "/", Reply("2", '0')},
-                          Case{TestPing, "1", "127.0.0.1", Reply("0", '1')}}) {
-        EXPECT_EQ(RunToReply(CommandLine(listener_.Port(), c.testType, c.primary, c.data)),
+    for (const Case& c :
+         {Case{7, true, "", ReplyMessage(7, true)}, Case{-1, false, "", ReplyMessage(-1, false)},
+          Case{TestFolder, true, root_.Path(), ReplyMessage(1, true)},
+          Case{TestDrive, false, "/", ReplyMessage(2, false)},
+          Case{TestPing, true, "127.0.0.1", ReplyMessage(0, true)}}) {
+        EXPECT_EQ(RunToReply(TesterCommandLine(listener_.Port(), c.testType, c.primary, c.data)),
                   c.reply);
     }
 }
@@ -41,20 +42,22 @@ TEST_F(RunnerProgram, ReadsThePrimaryItem) {
     std::string port = "ReplyPort=" + std::to_string(listener_.Port()) + " TestType=7";
     struct Case {
         std::string items;
-        char sequence;
+        bool primary;
     };
-    for (const Case& c : {Case{" Primary=1", '1'}, Case{" Primary=0", '0'}, Case{" Primary=2", '0'},
-                          Case{" Primary=", '0'}, Case{"", '0'}, Case{" primary=1.0", '1'}})
-        EXPECT_EQ(RunToReply(port + c.items), Reply("7", c.sequence)) << c.items;
+    for (const Case& c :
+         {Case{" Primary=1", true}, Case{" Primary=0", false}, Case{" Primary=2", false},
+          Case{" Primary=", false}, Case{"", false}, Case{" primary=1.0", true}})
+        EXPECT_EQ(RunToReply(port + c.items), ReplyMessage(7, c.primary)) << c.items;
 }
 
 // A folder path with blanks reaches the runner quoted, as Zelvane writes it.
 TEST_F(RunnerProgram, FindsAFolderThatAppearsWhileItWaits) {
     std::string folder = At("a share/that arrives");
-    RunnerProcess runner = StartRunner(CommandLine(listener_.Port(), TestFolder, "1", folder));
+    RunnerProcess runner =
+        StartRunner(TesterCommandLine(listener_.Port(), TestFolder, true, folder));
     EXPECT_EQ(listener_.Receive(2500ms), std::nullopt);
     std::filesystem::create_directories(folder);
-    EXPECT_EQ(listener_.Receive(), Reply("1", '1'));
+    EXPECT_EQ(listener_.Receive(), ReplyMessage(1, true));
     EXPECT_TRUE(runner.WaitForEnd());
     auto lines = LogLines();
     ASSERT_EQ(lines.size(), 1u);
@@ -64,8 +67,8 @@ TEST_F(RunnerProgram, FindsAFolderThatAppearsWhileItWaits) {
 
 TEST_F(RunnerProgram, WaitsTheGivenSeconds) {
     auto start = Clock::now();
-    RunnerProcess runner = StartRunner(CommandLine(listener_.Port(), TestWait, "0", "2"));
-    EXPECT_EQ(listener_.Receive(), Reply("3", '0'));
+    RunnerProcess runner = StartRunner(TesterCommandLine(listener_.Port(), TestWait, false, "2"));
+    EXPECT_EQ(listener_.Receive(), ReplyMessage(3, false));
     // The first pause of one second, then between 2 and 3 seconds of waiting.
     EXPECT_GE(Clock::now() - start, 3s);
     EXPECT_LT(Clock::now() - start, 10s);
@@ -80,10 +83,10 @@ TEST_F(RunnerProgram, FindsASoundDeviceAddedWhileItWaits) {
     };
     WriteFile(config, device("speakers", "Desk Speakers"));
     RunnerProcess runner =
-        StartRunner(CommandLine(listener_.Port(), TestWaveOut, "1", "usb headset"));
+        StartRunner(TesterCommandLine(listener_.Port(), TestWaveOut, true, "usb headset"));
     EXPECT_EQ(listener_.Receive(2500ms), std::nullopt);
     std::ofstream(config, std::ios::app) << device("headset", "USB Headset");
-    EXPECT_EQ(listener_.Receive(), Reply("4", '1'));
+    EXPECT_EQ(listener_.Receive(), ReplyMessage(4, true));
     EXPECT_TRUE(runner.WaitForEnd());
     EXPECT_TRUE(LogLines().empty());
 }
@@ -122,7 +125,7 @@ TEST_F(RunnerProgram, EndsQuietlyWhenNobodyListens) {
     ASSERT_EQ(bind(unused, reinterpret_cast<sockaddr*>(&address), size), 0);
     ASSERT_EQ(getsockname(unused, reinterpret_cast<sockaddr*>(&address), &size), 0);
     for (int replyPort : {static_cast<int>(ntohs(address.sin_port)), 70000, -5}) {
-        RunnerProcess runner = StartRunner(CommandLine(replyPort, 7, "1", ""));
+        RunnerProcess runner = StartRunner(TesterCommandLine(replyPort, 7, true, ""));
         auto status = runner.WaitForEnd();
         ASSERT_TRUE(status && WIFEXITED(*status));
         EXPECT_NE(WEXITSTATUS(*status), 0);
@@ -134,7 +137,7 @@ TEST_F(RunnerProgram, EndsQuietlyWhenNobodyListens) {
 TEST_F(RunnerProgram, EndsAtOnceOnSigterm) {
     for (auto age : {0ms, 1500ms}) { // in the first pause, and testing
         RunnerProcess runner =
-            StartRunner(CommandLine(listener_.Port(), TestFolder, "1", At("never")));
+            StartRunner(TesterCommandLine(listener_.Port(), TestFolder, true, At("never")));
         std::this_thread::sleep_for(age);
         kill(runner.Pid(), SIGTERM);
         auto status = runner.WaitForEnd(5s);
