@@ -164,7 +164,7 @@ TEST_F(Zelvane, NewUpdateInformationOpensOnceAndItsDateIsRecorded) {
     pid_t pid = Start();
     ASSERT_TRUE(WaitForLine("Start Tests"));
     EXPECT_TRUE(Stop(pid));
-    std::string hive = ReadFile(At("root/home/.config/zelvane/HKEY_CURRENT_USER.reg"));
+    std::string hive = ReadFile(At("home/.config/zelvane/HKEY_CURRENT_USER.reg"));
     EXPECT_NE(hive.find("\"UpdateInformationFileDateUTC\"=\""), std::string::npos) << hive;
 }
 

@@ -6,8 +6,8 @@
 #include "shared/ReplyMessage.h"
 #include "shared/TesterCommandLine.h"
 #include "shared/modZelvane.h"
-#include "tests/shared/RootFixture.h"
 #include "tests/support/Loopback.h"
+#include "tests/support/RootFixture.h"
 
 #include <chrono>
 #include <csignal>
@@ -79,19 +79,7 @@ protected:
         std::filesystem::create_directories(LogFolder());
     }
 
-    std::string LogFolder() const { return At("var/lib/Orvanta/Zelvane v1/Logs"); }
     std::string ErrorFile() const { return At("stderr.txt"); }
-
-    // Every line of the event log (of every day the test has run on).
-    std::vector<std::string> LogLines() const {
-        std::vector<std::string> lines;
-        for (const auto& file : std::filesystem::directory_iterator(LogFolder())) {
-            std::istringstream text(ReadFile(file.path()));
-            for (std::string line; std::getline(text, line);)
-                lines.push_back(line);
-        }
-        return lines;
-    }
 
     RunnerProcess StartRunner(const std::string& commandLine,
                               const std::string& program = RUNNER_PROGRAM) {

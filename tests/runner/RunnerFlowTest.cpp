@@ -10,7 +10,6 @@ namespace {
 
 using ::testing::Each;
 using ::testing::ElementsAre;
-using ::testing::EndsWith;
 
 struct StopRun {};
 
@@ -99,7 +98,7 @@ TEST_F(RunnerFlow, LogsOneFailureInSixty) {
             continue;
         }
         ASSERT_EQ(lines.size(), 3u) << c.logged; // failures 1, 61 and 121
-        EXPECT_THAT(lines, Each(EndsWith("\t" + c.logged + "\r")));
+        EXPECT_THAT(lines, Each(c.logged));
     }
 }
 

@@ -6,8 +6,6 @@
 namespace runner_test {
 namespace {
 
-using ::testing::HasSubstr;
-
 class RunnerProgram : public RunnerFixture {
 protected:
     // Runs the runner to its end and returns what it replied (nothing when it did not).
@@ -61,8 +59,7 @@ TEST_F(RunnerProgram, FindsAFolderThatAppearsWhileItWaits) {
     EXPECT_TRUE(runner.WaitForEnd());
     auto lines = LogLines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_THAT(lines[0],
-                HasSubstr("\tTest Failure (Primary Folder Check: " + folder + " is not available"));
+    EXPECT_EQ(lines[0], "Test Failure (Primary Folder Check: " + folder + " is not available");
 }
 
 TEST_F(RunnerProgram, WaitsTheGivenSeconds) {

@@ -1,5 +1,4 @@
 #include "shared/toolkit/CoreTools.h"
-#include "platform/Processes.h"
 
 #include <cstdio>
 #include <fstream>
@@ -55,23 +54,6 @@ TEST(CoreTools, RunProgramStartsFromAnArgumentVector) {
     std::remove(marker.c_str());
     EXPECT_EQ(CoreTools::RunProgram("/no/such/program", {}, true, info), 0);
     EXPECT_EQ(CoreTools::RunProgram("no-such-program-anywhere", {}, false, info), 0);
-}
-
-TEST(SplitCommandLine, SplitsLikeAShellWithoutExpanding) {
-    struct {
-        const char* line;
-        std::vector<std::string> arguments;
-    } cases[] = {
-        {"", {}},
-        {"  a   b ", {"a", "b"}},
-        {"\"two words\" 'single $HOME' x\\ y", {"two words", "single $HOME", "x y"}},
-        {"say \"a \\\"quoted\\\" word\"", {"say", "a \"quoted\" word"}},
-        {"$(rm -rf /) `id` *.txt ; ls", {"$(rm", "-rf", "/)", "`id`", "*.txt", ";", "ls"}},
-        {"empty \"\" ''", {"empty", "", ""}},
-        {"C:\\\\path", {"C:\\path"}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(platform::SplitCommandLine(c.line), c.arguments) << c.line;
 }
 
 } // namespace

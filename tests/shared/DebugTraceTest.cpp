@@ -1,8 +1,8 @@
 #include "shared/DebugTrace.h"
-#include "RootFixture.h"
 #include "shared/EventLog.h"
 #include "shared/toolkit/CoreTools.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/RootFixture.h"
 
 #include <regex>
 #include <sys/wait.h>

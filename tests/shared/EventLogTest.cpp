@@ -1,5 +1,5 @@
 #include "shared/EventLog.h"
-#include "RootFixture.h"
+#include "tests/support/RootFixture.h"
 
 #include <regex>
 

@@ -1,5 +1,5 @@
 #include "shared/modReg2Ini.h"
-#include "RootFixture.h"
+#include "tests/support/RootFixture.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "shared/ovGeneral.h"
-#include "RootFixture.h"
 #include "shared/CSettings.h"
 #include "shared/DebugTrace.h"
 #include "shared/EventLog.h"
 #include "shared/modReg2Ini.h"
 #include "shared/toolkit/CoreTools.h"
 #include "shared/toolkit/DateTools.h"
+#include "tests/support/RootFixture.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

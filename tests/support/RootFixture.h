@@ -1,46 +1,30 @@
-// A fresh folder for each test, with ZELVANE_ROOT pointing below it, and the readers of the
-// files that Zelvane writes there.
+// A fresh ZELVANE_ROOT for every test, removed afterwards, and the readers of what the system
+// writes there: the settings file, the event log, and the record of the test's own scripts.
 #pragma once
 
 #include "shared/EventLog.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Wait.h"
 
-#include <chrono>
-#include <functional>
+#include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <vector>
 
-// Polls the condition (every 20 ms, running idle while it waits) until it holds or the time is
-// up; the bound is generous for a loaded machine.
-inline bool WaitUntil(
-    const std::function<bool()>& condition,
-    std::chrono::milliseconds bound = std::chrono::seconds(30),
-    const std::function<void()>& idle = [] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }) {
-    auto end = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        idle();
-    }
-    return true;
-}
-
-class TempRoot : public ::testing::Test {
+class RootFixture : public ::testing::Test {
 protected:
-    void SetUp() override { base_.ExportAsRoot("root"); }
+    void SetUp() override { root_.ExportAsRoot(); }
 
-    std::string At(const std::string& relative) const { return base_.At(relative); }
-    std::string LogFile() const {
-        return At("root/var/lib/Orvanta/Zelvane v1/Logs/") + TodayText() + ".log";
-    }
+    std::string At(const std::string& relative) const { return root_.At(relative); }
+    std::string SettingsFile() const { return At("var/lib/Orvanta/Zelvane v1/Settings.ini"); }
+    std::string LogFolder() const { return At("var/lib/Orvanta/Zelvane v1/Logs"); }
+    std::string LogFile() const { return LogFolder() + "/" + TodayText() + ".log"; }
 
-    // The lines of a CR LF file, without the time stamp and TAB of event-log lines.
+    // The lines of a CR LF text, without the time stamp and TAB of event-log lines.
     static std::vector<std::string> Lines(const std::string& text) {
         std::vector<std::string> lines;
         size_t start = 0;
@@ -51,7 +35,17 @@ protected:
         }
         return lines;
     }
-    std::vector<std::string> LogLines() const { return Lines(ReadFile(LogFile())); }
+    // The event log's lines of every day the test has run on, oldest first.
+    std::vector<std::string> LogLines() const {
+        std::set<std::string> files;
+        std::error_code error;
+        for (const auto& file : std::filesystem::directory_iterator(LogFolder(), error))
+            files.insert(file.path().string());
+        std::string text;
+        for (const std::string& file : files)
+            text += ReadFile(file);
+        return Lines(text);
+    }
     int CountLogLines(const std::string& line) const {
         auto lines = LogLines();
         return static_cast<int>(std::count(lines.begin(), lines.end(), line));
@@ -59,7 +53,7 @@ protected:
 
     // A shell script that appends its name and each argument on a line of their own to
     // record.txt, then runs the extra commands.
-    std::string Script(const std::string& name, const std::string& extra = "") {
+    std::string Script(const std::string& name, const std::string& extra = "") const {
         std::string path = At("scripts/" + name);
         WriteFile(
             path,
@@ -69,8 +63,8 @@ protected:
         chmod(path.c_str(), 0755);
         return path;
     }
-    // The record once it holds the number of lines (actions that are not waited for may still
-    // be starting when their sequence has finished).
+    // The record once it holds the number of lines (programs that are not waited for may still
+    // be starting).
     std::vector<std::string> RecordOf(size_t lines) const {
         WaitUntil([&] { return Record().size() >= lines; });
         return Record();
@@ -83,5 +77,5 @@ protected:
         return lines;
     }
 
-    TempFolder base_{"zelvane-engine"};
+    TempFolder root_{"zelvane"};
 };

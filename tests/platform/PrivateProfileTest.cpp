@@ -1,5 +1,5 @@
 #include "platform/PrivateProfile.h"
-#include "RootFixture.h"
+#include "tests/support/RootFixture.h"
 
 using platform::GetPrivateProfileInt;
 using platform::GetPrivateProfileString;

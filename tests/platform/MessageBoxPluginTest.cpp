@@ -1,6 +1,6 @@
 // With a display, the runner shows its message boxes through the plug-in in the program folder,
 // loading the GUI toolkit only for a box; without the plug-in the text goes to standard error.
-#include "RunnerFixture.h"
+#include "tests/runner/RunnerFixture.h"
 
 #include <gmock/gmock.h>
 
