@@ -24,7 +24,6 @@ namespace {
 
 const char* const kSignwellKey = "SOFTWARE\\Orvanta\\Utils\\Signwell v2";
 const char* const kUpdateDateValue = "UpdateInformationFileDateUTC";
-const char* const kOpener = "/usr/bin/xdg-open";
 
 bool IsExecutableFile(const std::string& file) {
     return FileTools::FileExists(file) && access(file.c_str(), X_OK) == 0;
@@ -48,8 +47,8 @@ bool IsProcessRunning(pid_t processId) {
 }
 
 void ShellExecuteAndWait(const std::string& file, bool wait) {
-    pid_t pid = IsExecutableFile(file) ? platform::StartProcess(file, {})
-                                       : platform::StartProcess(kOpener, {file});
+    pid_t pid =
+        IsExecutableFile(file) ? platform::StartProcess(file, {}) : platform::OpenWithDesktop(file);
     if (wait && pid != 0)
         platform::WaitForChild(pid);
 }

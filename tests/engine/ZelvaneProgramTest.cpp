@@ -160,12 +160,22 @@ TEST_F(Zelvane, TheRunnersAreGivenThePortTheListenerTook) {
 }
 
 TEST_F(Zelvane, NewUpdateInformationOpensOnceAndItsDateIsRecorded) {
-    WriteFile(At("prog/UPDATES.RTF"), "{\\rtf1 news}");
+    FakeDesktopOpener();
+    std::string notes = At("prog/UPDATES.RTF");
+    WriteFile(notes, "{\\rtf1 news}");
+    const std::vector<std::string> opened{"start xdg-open", "arg " + notes};
     pid_t pid = Start();
     ASSERT_TRUE(WaitForLine("Start Tests"));
+    EXPECT_EQ(RecordOf(opened.size()), opened);
     EXPECT_TRUE(Stop(pid));
     std::string hive = ReadFile(At("home/.config/zelvane/HKEY_CURRENT_USER.reg"));
     EXPECT_NE(hive.find("\"UpdateInformationFileDateUTC\"=\""), std::string::npos) << hive;
+
+    // The next start finds the date recorded and opens nothing.
+    pid = Start();
+    ASSERT_TRUE(WaitForLine("Start Tests", 2));
+    EXPECT_TRUE(Stop(pid));
+    EXPECT_EQ(Record(), opened);
 }
 
 // The only test that holds port 8925 itself; no other test assumes a port.

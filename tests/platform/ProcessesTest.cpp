@@ -1,7 +1,7 @@
-// Starting programs: command lines split like a shell's, without expanding anything.
+// Starting programs: command lines split like a shell's, without expanding anything, and
+// documents opened with the desktop's opener.
 #include "platform/Processes.h"
-
-#include <gtest/gtest.h>
+#include "tests/support/RootFixture.h"
 
 namespace {
 
@@ -20,6 +20,20 @@ TEST(SplitCommandLine, SplitsLikeAShellWithoutExpanding) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(platform::SplitCommandLine(c.line), c.arguments) << c.line;
+}
+
+using OpenWithDesktop = RootFixture;
+
+TEST_F(OpenWithDesktop, HandsTheTargetWholeToTheOpenerOnThePath) {
+    FakeDesktopOpener();
+    for (const std::string& target : {std::string("https://example.invalid/a b;$(id)"),
+                                      At("notes file.rtf"), std::string("-x")}) {
+        std::filesystem::remove(At("record.txt"));
+        pid_t pid = platform::OpenWithDesktop(target);
+        ASSERT_NE(pid, 0) << target;
+        platform::WaitForChild(pid);
+        EXPECT_EQ(Record(), (std::vector<std::string>{"start xdg-open", "arg " + target}));
+    }
 }
 
 } // namespace

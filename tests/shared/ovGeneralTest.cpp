@@ -69,6 +69,20 @@ TEST_F(General, LaunchSignwell2StartsTheConfiguredProgramAndWaits) {
     EXPECT_EQ(ReadFile(At("sw/marker")), "ran\n");
 }
 
+// An executable file is started itself; anything else goes to the desktop's opener.
+TEST_F(General, ShellExecuteAndWaitStartsProgramsAndOpensEverythingElse) {
+    FakeDesktopOpener();
+    std::string program = Script("tool");
+    std::string document = At("notes.rtf");
+    WriteFile(document, "{\\rtf1 notes}");
+    ShellExecuteAndWait(program, true);
+    ShellExecuteAndWait(document, true);
+    ShellExecuteAndWait("https://example.invalid/page", true);
+    EXPECT_EQ(Record(),
+              (std::vector<std::string>{"start tool", "start xdg-open", "arg " + document,
+                                        "start xdg-open", "arg https://example.invalid/page"}));
+}
+
 TEST_F(General, UpdateInformationIsNewerUntilItsDateIsStored) {
     std::string file = At("opt/UPDATES.RTF");
     EXPECT_FALSE(IsUpdateInformationNewer(file, key_));

@@ -9,11 +9,28 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
+
+// Puts a folder first on the PATH while it lives.
+class ScopedPathPrefix {
+public:
+    explicit ScopedPathPrefix(const std::string& folder) {
+        const char* path = std::getenv("PATH");
+        saved_ = path ? path : "";
+        setenv("PATH", (folder + ":" + saved_).c_str(), 1);
+    }
+    ~ScopedPathPrefix() { setenv("PATH", saved_.c_str(), 1); }
+    ScopedPathPrefix(const ScopedPathPrefix&) = delete;
+    ScopedPathPrefix& operator=(const ScopedPathPrefix&) = delete;
+
+private:
+    std::string saved_;
+};
 
 class RootFixture : public ::testing::Test {
 protected:
@@ -77,5 +94,13 @@ protected:
         return lines;
     }
 
+    // From here to the end of the test, opening a document or page with the desktop reaches a
+    // fake "xdg-open" (first on the PATH) that only records its arguments.
+    void FakeDesktopOpener() {
+        Script("xdg-open");
+        pathPrefix_.emplace(At("scripts"));
+    }
+
     TempFolder root_{"zelvane"};
+    std::optional<ScopedPathPrefix> pathPrefix_;
 };
