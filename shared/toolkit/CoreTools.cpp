@@ -1,14 +1,12 @@
 #include "shared/toolkit/CoreTools.h"
 
+#include "platform/FileStore.h"
 #include "platform/HexText.h"
 #include "platform/Locations.h"
 #include "platform/Processes.h"
 #include "platform/Text.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace CoreTools {
 namespace {
@@ -77,16 +75,7 @@ std::string PadText(const std::string& text, int width, char padCharacter) {
 }
 
 bool AppendToFile(const std::string& file, bool addLineBreak, const std::string& text) {
-    std::string line = addLineBreak ? text + "\r\n" : text;
-    int fd = open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    ssize_t written;
-    do {
-        written = write(fd, line.data(), line.size());
-    } while (written < 0 && errno == EINTR);
-    close(fd);
-    return written == static_cast<ssize_t>(line.size());
+    return platform::AppendToFile(file, addLineBreak ? text + "\r\n" : text);
 }
 
 std::string ExtractToken(const std::string& text, int start, const std::string& delimiter,
