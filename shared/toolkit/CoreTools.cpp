@@ -11,6 +11,8 @@
 namespace CoreTools {
 namespace {
 
+constexpr std::int32_t kNumericEntry = 1;
+
 std::int32_t gDebugLevel = 0;
 
 std::string& DebugPathValue() {
@@ -112,6 +114,14 @@ std::string DecodeArgValueEx(const std::string& value) {
         }
     }
     return decoded;
+}
+
+std::int16_t FilterKeyAscii(std::int16_t keyAscii, std::int32_t mode) {
+    if (mode != kNumericEntry)
+        return keyAscii;
+    bool control = keyAscii >= 0 && keyAscii < 32;
+    bool digit = keyAscii >= '0' && keyAscii <= '9';
+    return control || digit ? keyAscii : std::int16_t{0};
 }
 
 pid_t RunProgram(const std::string& program, const std::vector<std::string>& arguments,

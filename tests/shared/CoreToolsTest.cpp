@@ -35,6 +35,24 @@ TEST(CoreTools, AddArgumentQuotesOnlyWhatNeedsIt) {
     EXPECT_EQ(CoreTools::DecodeArgValueEx("100%"), "100%");
 }
 
+TEST(CoreTools, FilterKeyAsciiKeepsDigitsAndControlKeysForNumbers) {
+    struct Case {
+        const char* name;
+        std::int16_t key;
+        std::int16_t kept;
+    };
+    const Case cases[] = {
+        {"zero", '0', '0'},         {"nine", '9', '9'},  {"backspace", 8, 8}, {"Ctrl+C", 3, 3},
+        {"Ctrl+V", 22, 22},         {"Ctrl+X", 24, 24},  {"Ctrl+Z", 26, 26},  {"NUL", 0, 0},
+        {"unit separator", 31, 31}, {"blank", ' ', 0},   {"minus", '-', 0},   {"point", '.', 0},
+        {"slash", '/', 0},          {"colon", ':', 0},   {"letter", 'a', 0},  {"delete", 127, 0},
+        {"beyond ASCII", 233, 0},   {"negative", -1, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CoreTools::FilterKeyAscii(c.key, 1), c.kept) << c.name;
+    EXPECT_EQ(CoreTools::FilterKeyAscii('a', 0), 'a'); // other modes filter nothing
+}
+
 TEST(CoreTools, PadTextPadsOnTheLeft) {
     EXPECT_EQ(CoreTools::PadText("42", 5, ' '), "   42");
     EXPECT_EQ(CoreTools::PadText("123456", 5, ' '), "123456");
