@@ -7,19 +7,24 @@ namespace {
 
 TEST(SplitCommandLine, SplitsLikeAShellWithoutExpanding) {
     struct {
+        const char* name;
         const char* line;
         std::vector<std::string> arguments;
     } cases[] = {
-        {"", {}},
-        {"  a   b ", {"a", "b"}},
-        {"\"two words\" 'single $HOME' x\\ y", {"two words", "single $HOME", "x y"}},
-        {"say \"a \\\"quoted\\\" word\"", {"say", "a \"quoted\" word"}},
-        {"$(rm -rf /) `id` *.txt ; ls", {"$(rm", "-rf", "/)", "`id`", "*.txt", ";", "ls"}},
-        {"empty \"\" ''", {"empty", "", ""}},
-        {"C:\\\\path", {"C:\\path"}},
+        {"empty", "", {}},
+        {"blanks", "  a   b ", {"a", "b"}},
+        {"quotes and escaped blank",
+         "\"two words\" 'single $HOME' x\\ y",
+         {"two words", "single $HOME", "x y"}},
+        {"escaped quotes", "say \"a \\\"quoted\\\" word\"", {"say", "a \"quoted\" word"}},
+        {"nothing expanded",
+         "$(rm -rf /) `id` *.txt ; ls",
+         {"$(rm", "-rf", "/)", "`id`", "*.txt", ";", "ls"}},
+        {"empty arguments", "empty \"\" ''", {"empty", "", ""}},
+        {"escaped backslash", "C:\\\\path", {"C:\\path"}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(platform::SplitCommandLine(c.line), c.arguments) << c.line;
+        EXPECT_EQ(platform::SplitCommandLine(c.line), c.arguments) << c.name;
 }
 
 using OpenWithDesktop = RootFixture;

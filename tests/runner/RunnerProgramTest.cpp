@@ -20,18 +20,18 @@ protected:
 
 TEST_F(RunnerProgram, RepliesForEachTypeAndSequence) {
     struct Case {
+        const char* name;
         int testType;
         bool primary;
         std::string data;
-        std::string reply;
     };
     for (const Case& c :
-         {Case{7, true, "", ReplyMessage(7, true)}, Case{-1, false, "", ReplyMessage(-1, false)},
-          Case{TestFolder, true, root_.Path(), ReplyMessage(1, true)},
-          Case{TestDrive, false, "/", ReplyMessage(2, false)},
-          Case{TestPing, true, "127.0.0.1", ReplyMessage(0, true)}}) {
+         {Case{"unknown type", 7, true, ""}, Case{"negative type", -1, false, ""},
+          Case{"folder", TestFolder, true, root_.Path()}, Case{"drive", TestDrive, false, "/"},
+          Case{"ping", TestPing, true, "127.0.0.1"}}) {
         EXPECT_EQ(RunToReply(TesterCommandLine(listener_.Port(), c.testType, c.primary, c.data)),
-                  c.reply);
+                  ReplyMessage(c.testType, c.primary))
+            << c.name;
     }
 }
 
@@ -39,13 +39,15 @@ TEST_F(RunnerProgram, RepliesForEachTypeAndSequence) {
 TEST_F(RunnerProgram, ReadsThePrimaryItem) {
     std::string port = "ReplyPort=" + std::to_string(listener_.Port()) + " TestType=7";
     struct Case {
+        const char* name;
         std::string items;
         bool primary;
     };
     for (const Case& c :
-         {Case{" Primary=1", true}, Case{" Primary=0", false}, Case{" Primary=2", false},
-          Case{" Primary=", false}, Case{"", false}, Case{" primary=1.0", true}})
-        EXPECT_EQ(RunToReply(port + c.items), ReplyMessage(7, c.primary)) << c.items;
+         {Case{"one", " Primary=1", true}, Case{"zero", " Primary=0", false},
+          Case{"two", " Primary=2", false}, Case{"empty", " Primary=", false},
+          Case{"missing", "", false}, Case{"1.0 in other case", " primary=1.0", true}})
+        EXPECT_EQ(RunToReply(port + c.items), ReplyMessage(7, c.primary)) << c.name;
 }
 
 // A folder path with blanks reaches the runner quoted, as Zelvane writes it.
@@ -91,20 +93,24 @@ TEST_F(RunnerProgram, FindsASoundDeviceAddedWhileItWaits) {
 // Without a usable reply port the runner says so and ends: no test, no reply, no log line.
 TEST_F(RunnerProgram, EndsWithAMessageWithoutAUsableReplyPort) {
     struct Case {
+        const char* name;
         std::string commandLine;
         std::string message;
     };
     for (const Case& c :
-         {Case{"TestType=1 Primary=1 Data=/", "No TCP Reply Port Specified!"},
-          Case{"ReplyPort=0 TestType=7", "No TCP Reply Port Specified!"},
-          Case{"ReplyPort=port TestType=7", "No TCP Reply Port Specified!"},
-          Case{"ReplyPort=4294967296 TestType=7", "Invalid TCP Reply Port: 4294967296"},
-          Case{"ReplyPort=1e999 TestType=7", "Invalid TCP Reply Port: 1e999"},
-          Case{"ReplyPort=" + std::to_string(listener_.Port()) + " TestType=99999999999",
+         {Case{"no port", "TestType=1 Primary=1 Data=/", "No TCP Reply Port Specified!"},
+          Case{"port 0", "ReplyPort=0 TestType=7", "No TCP Reply Port Specified!"},
+          Case{"port not a number", "ReplyPort=port TestType=7", "No TCP Reply Port Specified!"},
+          Case{"port too large", "ReplyPort=4294967296 TestType=7",
+               "Invalid TCP Reply Port: 4294967296"},
+          Case{"port infinite", "ReplyPort=1e999 TestType=7", "Invalid TCP Reply Port: 1e999"},
+          Case{"type too large",
+               "ReplyPort=" + std::to_string(listener_.Port()) + " TestType=99999999999",
                "Invalid Test Type: 99999999999"}}) {
+        SCOPED_TRACE(c.name);
         RunnerProcess runner = StartRunner(c.commandLine);
         auto status = runner.WaitForEnd();
-        ASSERT_TRUE(status && WIFEXITED(*status)) << c.commandLine;
+        ASSERT_TRUE(status && WIFEXITED(*status));
         EXPECT_EQ(ReadFile(ErrorFile()), c.message + "\n");
         EXPECT_EQ(listener_.Receive(0ms), std::nullopt);
     }
