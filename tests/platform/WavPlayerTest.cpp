@@ -2,12 +2,11 @@
 // playing path runs without sound hardware: a null device, which takes any sound at once, and a
 // device that writes the sound into a pipe that the test drains at its own pace.
 #include "platform/WavPlayer.h"
-#include "RootFixture.h"
+#include "tests/support/RootFixture.h"
 
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
-#include <functional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -94,14 +93,8 @@ protected:
         WriteFile(At(name), text);
         return At(name);
     }
-    static bool WaitFor(const std::function<bool()>& condition) {
-        auto end = steady_clock::now() + std::chrono::seconds(60);
-        while (!condition() && steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return condition();
-    }
     static bool WaitForSilence() {
-        return WaitFor([] { return !platform::SoundPlaying(); });
+        return WaitUntil([] { return !platform::SoundPlaying(); });
     }
 };
 
@@ -120,7 +113,7 @@ TEST_F(WavPlayer, PlaysWithoutBlockingUntilTheSoundEnds) {
 TEST_F(WavPlayer, StopEndsTheSoundAtOnce) {
     ListenSlowly();
     ASSERT_TRUE(platform::PlayWavFile(Sound(Wav(kCdQuality, 30))));
-    ASSERT_TRUE(WaitFor([this] { return heard_.load(); }));
+    ASSERT_TRUE(WaitUntil([this] { return heard_.load(); }));
     auto start = steady_clock::now();
     platform::StopSound();
     EXPECT_FALSE(platform::SoundPlaying());
@@ -130,7 +123,7 @@ TEST_F(WavPlayer, StopEndsTheSoundAtOnce) {
 TEST_F(WavPlayer, PlayingAgainReplacesTheSoundThatPlays) {
     ListenSlowly();
     ASSERT_TRUE(platform::PlayWavFile(Sound(Wav(kCdQuality, 30))));
-    ASSERT_TRUE(WaitFor([this] { return heard_.load(); }));
+    ASSERT_TRUE(WaitUntil([this] { return heard_.load(); }));
     auto start = steady_clock::now();
     ASSERT_TRUE(platform::PlayWavFile(Sound(Wav(kCdQuality, 1), "short.abt")));
     EXPECT_TRUE(WaitForSilence());

@@ -1,7 +1,7 @@
 // The Windows values that the machine hive answers from the system: the automatic logon from the
 // display managers' files planted below the root, and the system-information program from PATH.
-#include "RootFixture.h"
 #include "shared/modReg2Ini.h"
+#include "tests/support/RootFixture.h"
 
 #include <sys/stat.h>
 
