@@ -83,12 +83,23 @@ std::string FormatDay(std::int32_t day) {
     return text;
 }
 
-std::string FormatSeconds(double seconds) {
+std::string FormatSeconds(double seconds, int style) {
     auto whole = static_cast<long>(std::floor(seconds));
     char text[32];
-    std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", whole / 3600, whole / 60 % 60,
-                  whole % 60);
+    if (style == 4)
+        std::snprintf(text, sizeof text, "%02ld:%02ld", whole / 3600, whole / 60 % 60);
+    else
+        std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", whole / 3600, whole / 60 % 60,
+                      whole % 60);
     return text;
+}
+
+DayTimeRecord ResolveDate(double date) {
+    if (date == 0)
+        return TimeToStamp(std::time(nullptr), false);
+    double day = std::floor(date);
+    return {static_cast<std::int32_t>(day),
+            static_cast<float>(std::round((date - day) * kSecondsPerDay))};
 }
 
 } // namespace DateTools

@@ -30,7 +30,11 @@ std::optional<DayTimeRecord> ParseIsoStamp(const std::string& text);
 
 // The day as "YYYY-MM-DD".
 std::string FormatDay(std::int32_t day);
-// Seconds since midnight as "hh:nn:ss" (style 2, the only style the system uses).
-std::string FormatSeconds(double seconds);
+// Seconds since midnight as "hh:nn:ss" (style 2) or "hh:nn" (style 4), 24-hour clock.
+std::string FormatSeconds(double seconds, int style = 2);
+
+// A date value (OLE Automation: days since 30 December 1899, the fraction the time of day) as a
+// stamp; 0, no date, resolves to the present moment in local time.
+DayTimeRecord ResolveDate(double date);
 
 } // namespace DateTools

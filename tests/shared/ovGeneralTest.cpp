@@ -130,4 +130,18 @@ TEST(DateTools, DayNumbersAndIsoText) {
     EXPECT_FALSE(DateTools::ParseIsoStamp("2024-13-01T00:00:00"));
 }
 
+TEST(DateTools, TheDatePickersStartValues) {
+    EXPECT_EQ(DateTools::FormatSeconds(45000, 4), "12:30");
+    EXPECT_EQ(DateTools::FormatSeconds(25200.5, 4), "07:00");
+    DayTimeRecord date = DateTools::ResolveDate(36526.5);
+    EXPECT_EQ(date.Day, 36526);
+    EXPECT_EQ(date.Seconds, 43200.0f);
+    auto total = [](DayTimeRecord stamp) { return stamp.Day * 86400.0 + stamp.Seconds; };
+    double before = total(DateTools::TimeToStamp(std::time(nullptr), false));
+    date = DateTools::ResolveDate(0); // no date: now
+    double after = total(DateTools::TimeToStamp(std::time(nullptr), false));
+    EXPECT_GE(total(date), before);
+    EXPECT_LE(total(date), after);
+}
+
 } // namespace

@@ -1,0 +1,98 @@
+#include "dialogs/frmChangePassword.h"
+
+#include "dialogs/ControlEvents.h"
+#include "dialogs/DialogControls.h"
+#include "platform/MessageBox.h"
+#include "platform/Text.h"
+#include "platform/qt/MousePointer.h"
+#include "platform/qt/Twips.h"
+#include "platform/qt/uHoverButton.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+using platform::qt::Twips;
+using platform::qt::uHoverButton;
+
+namespace {
+
+// Positions and sizes in twips.
+constexpr int kLeft = 180;
+constexpr int kLabelWidth = 2000;
+constexpr int kBoxLeft = kLeft + kLabelWidth + 60;
+constexpr int kBoxWidth = 1900;
+constexpr int kRow = 480;
+constexpr int kButtonWidth = 1095;
+constexpr int kButtonHeight = 375;
+constexpr int kMaxPasswordLength = 12;
+
+QLineEdit* NewPasswordBox(QWidget* parent, const char* labelName, const char* name,
+                          const char* caption, int top) {
+    QLabel* label = NewLabel(parent, labelName, caption, TwipsRect(kLeft, top, kLabelWidth, 315));
+    QLineEdit* box = NewTextBox(parent, name, QString(caption).remove('&').remove(':'),
+                                TwipsRect(kBoxLeft, top, kBoxWidth, 315));
+    box->setMaxLength(kMaxPasswordLength);
+    MaskTyping(box, '*');
+    label->setBuddy(box);
+    SelectAllOnFocus(box);
+    return box;
+}
+
+std::string Trimmed(const QLineEdit* box) {
+    return std::string(platform::TrimBlanks(box->text().toStdString()));
+}
+
+} // namespace
+
+frmChangePassword::frmChangePassword(QWidget* owner) : HoverDialog(owner) {
+    setObjectName("frmChangePassword");
+    setWindowTitle("Change Password");
+    txtNewPassword =
+        NewPasswordBox(this, "lblNewPasswordDesc", "txtNewPassword", "&New password:", 240);
+    txtReNewPassword = NewPasswordBox(this, "lblReNewPasswordDesc", "txtReNewPassword",
+                                      "&Confirm new password:", 240 + kRow);
+    int buttonsTop = 240 + 2 * kRow + 120;
+    int right = kBoxLeft + kBoxWidth;
+    cmdOK = NewHoverButton(
+        this, "cmdOK", "OK",
+        TwipsRect(right - 2 * kButtonWidth - 120, buttonsTop, kButtonWidth, kButtonHeight));
+    cmdCancel =
+        NewHoverButton(this, "cmdCancel", "Cancel",
+                       TwipsRect(right - kButtonWidth, buttonsTop, kButtonWidth, kButtonHeight));
+    cmdOK->setEnabled(false);
+    SetOkButton(cmdOK);
+    setFixedSize(Twips(right + kLeft), Twips(buttonsTop + kButtonHeight + 240));
+
+    auto enableOk = [this] { cmdOK->setEnabled(true); };
+    connect(txtNewPassword, &QLineEdit::textChanged, this, enableOk);
+    connect(txtReNewPassword, &QLineEdit::textChanged, this, enableOk);
+    connect(cmdOK, &uHoverButton::clicked, this, &frmChangePassword::cmdOK_Click);
+    connect(cmdCancel, &uHoverButton::clicked, this, &frmChangePassword::cmdCancel_Click);
+    platform::qt::DefaultPointer();
+}
+
+// The two texts are compared without the blanks around them (letter case counts); the new
+// password is handed back exactly as typed.
+void frmChangePassword::cmdOK_Click() {
+    if (Trimmed(txtNewPassword) != Trimmed(txtReNewPassword)) {
+        platform::ShowMessageBox("The new and confirmed passwords do not match - You must "
+                                 "re-enter these before you can continue.",
+                                 platform::MessageIcon::Information);
+        txtNewPassword->clear();
+        txtReNewPassword->clear();
+        txtNewPassword->setFocus();
+        return;
+    }
+    Tag = txtNewPassword->text().toStdString();
+    platform::ShowMessageBox("Your password has been saved", platform::MessageIcon::Information);
+    hide();
+}
+
+void frmChangePassword::cmdCancel_Click() {
+    Tag.clear();
+    hide();
+}
+
+void frmChangePassword::reject() {
+    cmdCancel_Click();
+}

@@ -1,0 +1,227 @@
+#include "dialogs/frmOptions.h"
+
+#include "dialogs/ControlEvents.h"
+#include "dialogs/DialogControls.h"
+#include "dialogs/frmChangePassword.h"
+#include "platform/MessageBox.h"
+#include "platform/Text.h"
+#include "platform/qt/Twips.h"
+#include "platform/qt/uHoverButton.h"
+#include "shared/EventLog.h"
+#include "shared/modCrypt.h"
+#include "shared/modReg2Ini.h"
+#include "shared/ovGeneral.h"
+#include "shared/toolkit/CoreTools.h"
+#include "shared/toolkit/FileTools.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <cmath>
+
+using platform::qt::Twips;
+using platform::qt::uHoverButton;
+
+namespace {
+
+const char* const kWinlogonKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
+constexpr std::int32_t kLongestDelay = 3600;
+
+// Positions and sizes in twips.
+constexpr int kMargin = 120;
+constexpr int kFrameWidth = 6360;
+constexpr int kInner = 180;
+constexpr int kButtonWidth = 1215;
+constexpr int kButtonHeight = 375;
+constexpr int kButtonsTop = 4560;
+constexpr int kPasswordTop = 1020;
+constexpr int kLoggingTop = 2100;
+constexpr int kLogonTop = 3360;
+
+bool IsNoPassword(const std::string& digest) {
+    return digest.empty() || digest == Md5Hex("");
+}
+
+} // namespace
+
+std::string CheckProgramSettings(const std::string& delayText, bool passwordTicked,
+                                 const std::string& passwordDigest, const std::string& logPath) {
+    double delay = platform::LeadingNumber(delayText);
+    if (!(delay >= 0 && delay <= kLongestDelay))
+        return "The Delay on the alternate sequence must be between 0 and 3600 seconds!";
+    if (passwordTicked && IsNoPassword(passwordDigest))
+        return "You must enter a password to protect your settings!";
+    if (!FileTools::FolderExists(logPath) && !FileTools::CreateFolder(logPath))
+        return "The Log path does not exist and could not be created.  Please choose another!";
+    return "";
+}
+
+std::string AutomaticLogonStatus() {
+    if (IsRunningOnWow64())
+        return " Signwell cannot be checked on computers running 64 bit versions of Windows.";
+    if (RegGetLong(HKEY_LOCAL_MACHINE, kWinlogonKey, "AutoAdminLogon", 0) == 0)
+        return "This computer is not configured to automatically Logon to Windows";
+    std::string user = RegGetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "DefaultUserName", "");
+    std::string domain = RegGetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "DefaultDomainName", "");
+    std::string account = domain.empty() ? user : domain + "\\" + user;
+    return "This computer will automatically Logon to Windows as '" + account + "'";
+}
+
+frmOptions::frmOptions(QWidget* owner) : HoverDialog(owner) {
+    BuildWindow();
+    Form_Load();
+}
+
+frmOptions::~frmOptions() = default;
+
+void frmOptions::BuildWindow() {
+    setObjectName("frmOptions");
+    setWindowTitle("Zelvane Options");
+    QGroupBox* fraAlternateDelay = NewFrame(this, "fraAlternateDelay", "Alternate Sequence ",
+                                            TwipsRect(kMargin, kMargin, kFrameWidth, 780));
+    NewLabel(fraAlternateDelay, "lblAltDelay",
+             "Delay before using the Alternate Sequence :", TwipsRect(kInner, 360, 3600, 255));
+    txtAltDelay = NewTextBox(fraAlternateDelay, "txtAltDelay",
+                             "Delay before using the Alternate "
+                             "Sequence in seconds",
+                             TwipsRect(3840, 330, 615, 315));
+    txtAltDelay->setMaxLength(4);
+    SelectAllOnFocus(txtAltDelay);
+    FilterTypedKeys(txtAltDelay, 1);
+    NewLabel(fraAlternateDelay, "lblAltDelaySecs", "seconds ", TwipsRect(4530, 360, 900, 255));
+
+    BuildPasswordControls();
+    BuildLoggingControls();
+
+    QGroupBox* fraAutomaticLogin =
+        NewFrame(this, "fraAutomaticLogin",
+                 "Automatic Logon Settings:", TwipsRect(kMargin, kLogonTop, kFrameWidth, 1020));
+    lblSignwell = NewLabel(fraAutomaticLogin, "lblSignwell", "", TwipsRect(kInner, 330, 4560, 600));
+    lblSignwell->setWordWrap(true);
+    cmdSignwell = NewHoverButton(fraAutomaticLogin, "cmdSignwell", "Change ",
+                                 TwipsRect(4860, 330, 1335, kButtonHeight));
+    connect(cmdSignwell, &uHoverButton::clicked, this, &frmOptions::cmdSignwell_Click);
+
+    int right = kMargin + kFrameWidth;
+    cmdOK = NewHoverButton(
+        this, "cmdOK", "OK",
+        TwipsRect(right - 2 * kButtonWidth - 90, kButtonsTop, kButtonWidth, kButtonHeight));
+    cmdCancel =
+        NewHoverButton(this, "cmdCancel", "Cancel",
+                       TwipsRect(right - kButtonWidth, kButtonsTop, kButtonWidth, kButtonHeight));
+    connect(cmdOK, &uHoverButton::clicked, this, &frmOptions::cmdOK_Click);
+    connect(cmdCancel, &uHoverButton::clicked, this, &frmOptions::cmdCancel_Click);
+    SetOkButton(cmdOK);
+    setFixedSize(Twips(right + kMargin), Twips(kButtonsTop + kButtonHeight + 180));
+}
+
+void frmOptions::BuildPasswordControls() {
+    chkPassword = new QCheckBox("Password Protect Settings ", this);
+    chkPassword->setObjectName("chkPassword");
+    chkPassword->setAccessibleName("Password Protect Settings");
+    chkPassword->setGeometry(TwipsRect(kMargin + 120, kPasswordTop, 3000, 300));
+    connect(chkPassword, &QCheckBox::toggled, this, &frmOptions::chkPassword_Click);
+    fraPassword =
+        NewFrame(this, "fraPassword", "", TwipsRect(kMargin, kPasswordTop + 300, kFrameWidth, 660));
+    fraPassword->setAccessibleName("Password");
+    lblNoPassword = NewLabel(fraPassword, "lblNoPassword", "You have not yet set a Password",
+                             TwipsRect(kInner, 240, 3800, 300));
+    lblPasswordSet = NewLabel(fraPassword, "lblPasswordSet", "You have set a password ",
+                              TwipsRect(kInner, 240, 3800, 300));
+    cmdPassword = NewHoverButton(fraPassword, "cmdPassword", "Change Password",
+                                 TwipsRect(4500, 150, 1695, kButtonHeight));
+    connect(cmdPassword, &uHoverButton::clicked, this, &frmOptions::cmdPassword_Click);
+}
+
+void frmOptions::BuildLoggingControls() {
+    QGroupBox* fraLogging =
+        NewFrame(this, "fraLogging", "Logging", TwipsRect(kMargin, kLoggingTop, kFrameWidth, 1140));
+    NewLabel(fraLogging, "lblLogPath",
+             "Store Log files in this folder:", TwipsRect(kInner, 330, 4000, 255));
+    txtLogPath = NewTextBox(fraLogging, "txtLogPath", "Store Log files in this folder",
+                            TwipsRect(kInner, 630, 5520, 315));
+    cmdBrowseLogs =
+        NewHoverButton(fraLogging, "cmdBrowseLogs", "", TwipsRect(5760, 600, 435, kButtonHeight));
+    cmdBrowseLogs->Picture(style()->standardIcon(QStyle::SP_DirOpenIcon).pixmap(16, 16));
+    cmdBrowseLogs->setToolTip("Select Logs Folder");
+    cmdBrowseLogs->setAccessibleName("Select Logs Folder");
+}
+
+void frmOptions::Form_Load() {
+    mLoading = true;
+    mSettings = std::make_unique<CSettings>();
+    txtAltDelay->setText(QString::number(mSettings->AlternateSequenceDelay()));
+    mPasswordDigest = mSettings->Password();
+    chkPassword->setChecked(mSettings->UsePassword());
+    chkPassword_Click();
+    txtLogPath->setText(QString::fromStdString(mSettings->LogLocation()));
+    CheckAutomaticLogon();
+    mLoading = false;
+}
+
+bool frmOptions::NoPasswordSet() const {
+    return IsNoPassword(mPasswordDigest);
+}
+
+// Runs when the user ticks or clears the box and when the program sets it.
+void frmOptions::chkPassword_Click() {
+    bool ticked = chkPassword->isChecked();
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{fraPassword, lblPasswordSet, lblNoPassword, cmdPassword})
+        control->setEnabled(ticked);
+    lblNoPassword->setVisible(NoPasswordSet());
+    lblPasswordSet->setVisible(!NoPasswordSet());
+    if (!mLoading && ticked && NoPasswordSet())
+        cmdPassword_Click();
+}
+
+void frmOptions::cmdPassword_Click() {
+    frmChangePassword dialog(this);
+    dialog.Tag.clear();
+    dialog.exec();
+    if (dialog.Tag.empty())
+        return;
+    mPasswordDigest = Md5Hex(dialog.Tag);
+    chkPassword_Click();
+}
+
+void frmOptions::cmdSignwell_Click() {
+    LaunchSignwell2();
+    CheckAutomaticLogon();
+}
+
+void frmOptions::CheckAutomaticLogon() {
+    lblSignwell->setText(QString::fromStdString(AutomaticLogonStatus()));
+}
+
+// Every check first; a refusal leaves the dialog open and everything as it was. Then the event
+// log of the folder in force until now gets its lines, and the settings are saved.
+void frmOptions::cmdOK_Click() {
+    std::string delay = txtAltDelay->text().toStdString();
+    std::string logPath = txtLogPath->text().toStdString();
+    std::string refusal =
+        CheckProgramSettings(delay, chkPassword->isChecked(), mPasswordDigest, logPath);
+    if (!refusal.empty()) {
+        platform::ShowMessageBox(refusal, platform::MessageIcon::Exclamation);
+        return;
+    }
+    WriteToLogFile("\r\n");
+    WriteToLogFile("Program Settings Changed");
+    WriteToLogFile("\r\n");
+    mSettings->AlternateSequenceDelay(
+        static_cast<std::int32_t>(std::nearbyint(platform::LeadingNumber(delay))));
+    mSettings->UsePassword(chkPassword->isChecked());
+    mSettings->Password(mPasswordDigest);
+    mSettings->LogLocation(logPath);
+    accept();
+}
+
+void frmOptions::cmdCancel_Click() {
+    QDialog::reject();
+}
+
+void frmOptions::reject() {
+    cmdCancel_Click();
+}

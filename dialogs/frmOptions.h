@@ -1,0 +1,72 @@
+// frmOptions: the program settings dialog. It edits the delay before the alternate sequence is
+// used, the settings password (through frmChangePassword) and the folder of the event logs, and
+// shows whether the computer logs on automatically, with the button that starts the automatic-
+// logon utility. It writes nothing before OK; OK checks everything first, then logs "Program
+// Settings Changed" into the event log of the folder in force until then, then saves.
+#pragma once
+
+#include "dialogs/HoverDialog.h"
+#include "shared/CSettings.h"
+
+#include <memory>
+#include <string>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+namespace platform::qt {
+class uHoverButton;
+}
+
+// The checks of OK, in their order: the message of the first that fails, "" when all pass. The
+// delay is the number the text begins with (0 for none) and must lie from 0 to 3600; a ticked
+// password box needs a password (digest neither empty nor that of the empty text); the log
+// folder must exist or be created now.
+std::string CheckProgramSettings(const std::string& delayText, bool passwordTicked,
+                                 const std::string& passwordDigest, const std::string& logPath);
+
+// The automatic-logon status as the Winlogon values of the machine tell it.
+std::string AutomaticLogonStatus();
+
+class frmOptions : public HoverDialog {
+    Q_OBJECT
+public:
+    // Loads the settings into the dialog (Form_Load); show it with exec().
+    explicit frmOptions(QWidget* owner);
+    ~frmOptions() override;
+
+protected:
+    // Escape and the close box act as Cancel.
+    void reject() override;
+
+private:
+    void BuildWindow();
+    void BuildPasswordControls();
+    void BuildLoggingControls();
+    void Form_Load();
+    void chkPassword_Click();
+    void cmdPassword_Click();
+    void cmdSignwell_Click();
+    void CheckAutomaticLogon();
+    void cmdOK_Click();
+    void cmdCancel_Click();
+    bool NoPasswordSet() const;
+
+    std::unique_ptr<CSettings> mSettings;
+    std::string mPasswordDigest;
+    bool mLoading = false;
+
+    QLineEdit* txtAltDelay = nullptr;
+    QCheckBox* chkPassword = nullptr;
+    QGroupBox* fraPassword = nullptr;
+    QLabel* lblNoPassword = nullptr;
+    QLabel* lblPasswordSet = nullptr;
+    platform::qt::uHoverButton* cmdPassword = nullptr;
+    QLineEdit* txtLogPath = nullptr;
+    platform::qt::uHoverButton* cmdBrowseLogs = nullptr;
+    QLabel* lblSignwell = nullptr;
+    platform::qt::uHoverButton* cmdSignwell = nullptr;
+    platform::qt::uHoverButton* cmdOK = nullptr;
+    platform::qt::uHoverButton* cmdCancel = nullptr;
+};
