@@ -151,4 +151,9 @@ bool UpdateFile(const std::string& path, const std::function<bool(std::string&)>
     return !edit(content) || ReplaceFile(path, content);
 }
 
+bool AppendToFile(const std::string& path, const std::string& text) {
+    FileDescriptor fd(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    return fd.valid() && WriteAll(fd.get(), text);
+}
+
 } // namespace platform

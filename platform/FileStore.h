@@ -26,4 +26,9 @@ ReadResult ReadSharedFile(const std::string& path, std::string& content);
 // written. The result is true when the file holds the edited text afterwards.
 bool UpdateFile(const std::string& path, const std::function<bool(std::string&)>& edit);
 
+// Appends text to the file with one write on a descriptor opened for appending, creating the
+// file (mode 0644) but not its folder, so that lines of concurrent writers never interleave.
+// False when it cannot.
+bool AppendToFile(const std::string& path, const std::string& text);
+
 } // namespace platform

@@ -4,8 +4,9 @@
 #pragma once
 
 #include "dialogs/FolderPicker.h"
-#include "tests/engine/TempRoot.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/QtWait.h"
+#include "tests/support/RootFixture.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -18,10 +19,10 @@
 #include <filesystem>
 #include <functional>
 
-class DialogFixture : public TempRoot {
+class DialogFixture : public RootFixture {
 protected:
     void SetUp() override {
-        TempRoot::SetUp();
+        RootFixture::SetUp();
         std::filesystem::create_directories(Home());
         setenv("HOME", Home().c_str(), 1);
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
@@ -71,12 +72,6 @@ protected:
     // The box of a file dialog in which a name is typed.
     static QLineEdit* NameBox(QFileDialog* dialog) {
         return dialog->findChild<QLineEdit*>("fileNameEdit");
-    }
-
-    // Processes events until the condition holds (true) or the generous bound has passed.
-    static bool WaitForCondition(const std::function<bool()>& condition) {
-        return WaitUntil(condition, std::chrono::seconds(30),
-                         [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
     }
 
     MessageBoxRecorder boxes_;

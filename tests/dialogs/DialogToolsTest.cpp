@@ -27,7 +27,7 @@ protected:
     static std::vector<std::string> Listed(QFileDialog* dialog, size_t expected) {
         auto* view = dialog->findChild<QListView*>("listView");
         std::vector<std::string> names;
-        WaitForCondition([&] {
+        SpinUntil([&] {
             names.clear();
             for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
                 names.push_back(view->model()

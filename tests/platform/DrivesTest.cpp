@@ -1,9 +1,9 @@
 // Drives as mount points, read from a mount table, an fstab, udev's label links and the block
 // devices' removable flags that each test plants below its root: nothing is mounted.
 #include "platform/Drives.h"
-#include "RootFixture.h"
 #include "shared/toolkit/CoreTools.h"
 #include "shared/toolkit/SystemTools.h"
+#include "tests/support/RootFixture.h"
 
 #include <filesystem>
 #include <gmock/gmock.h>
