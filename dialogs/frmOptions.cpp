@@ -2,6 +2,7 @@
 
 #include "dialogs/ControlEvents.h"
 #include "dialogs/DialogControls.h"
+#include "dialogs/DialogTools.h"
 #include "dialogs/frmChangePassword.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
@@ -147,6 +148,7 @@ void frmOptions::BuildLoggingControls() {
     cmdBrowseLogs->Picture(style()->standardIcon(QStyle::SP_DirOpenIcon).pixmap(16, 16));
     cmdBrowseLogs->setToolTip("Select Logs Folder");
     cmdBrowseLogs->setAccessibleName("Select Logs Folder");
+    connect(cmdBrowseLogs, &uHoverButton::clicked, this, &frmOptions::cmdBrowseLogs_Click);
 }
 
 void frmOptions::Form_Load() {
@@ -185,6 +187,13 @@ void frmOptions::cmdPassword_Click() {
         return;
     mPasswordDigest = Md5Hex(dialog.Tag);
     chkPassword_Click();
+}
+
+void frmOptions::cmdBrowseLogs_Click() {
+    std::string folder = DialogTools::ChooseFolder(this, "Select Logs Folder",
+                                                   txtLogPath->text().toStdString(), true, 0);
+    if (!folder.empty())
+        txtLogPath->setText(QString::fromStdString(folder));
 }
 
 void frmOptions::cmdSignwell_Click() {

@@ -47,6 +47,7 @@ private:
     void Form_Load();
     void chkPassword_Click();
     void cmdPassword_Click();
+    void cmdBrowseLogs_Click();
     void cmdSignwell_Click();
     void CheckAutomaticLogon();
     void cmdOK_Click();

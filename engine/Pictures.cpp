@@ -103,6 +103,23 @@ QPixmap ProductLogo() {
     return Lettering("Zelvane", 160, 44, Qt::white, 20);
 }
 
+QPixmap SweepPicture() {
+    QPixmap pixmap = Blank(360, 60);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int band = 0; band < 3; ++band) {
+        QLinearGradient fade(0, 0, 360, 0);
+        fade.setColorAt(0, QColor(255, 255, 255, 0));
+        fade.setColorAt(1, QColor(255, 255, 255, 90 - 25 * band));
+        QPainterPath sweep;
+        sweep.moveTo(0, 58 - 6 * band);
+        sweep.cubicTo(120, 50 - 14 * band, 240, 20 - 6 * band, 360, 4 + 8 * band);
+        painter.setPen(QPen(QBrush(fade), 7 - 2 * band, Qt::SolidLine, Qt::RoundCap));
+        painter.drawPath(sweep);
+    }
+    return pixmap;
+}
+
 QPixmap MakerLogo() {
     return Lettering("Veltrane", 190, 48, kBlue, 18);
 }

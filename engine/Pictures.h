@@ -12,8 +12,9 @@ namespace Pictures {
 QIcon StateIcon(const QString& key);
 
 QIcon WindowIcon();
-QPixmap GoPicture();   // the run-again button
-QPixmap ProductLogo(); // right end of the banner strip
-QPixmap MakerLogo();   // top of the link panel
+QPixmap GoPicture();    // the run-again button
+QPixmap ProductLogo();  // right end of the banner strip
+QPixmap SweepPicture(); // the second banner picture, behind the logo in the about box
+QPixmap MakerLogo();    // top of the link panel
 
 } // namespace Pictures

@@ -8,6 +8,7 @@
 #include "shared/TestRecord.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
@@ -23,6 +24,7 @@ class QMenu;
 class QTcpServer;
 class QTcpSocket;
 class QTreeWidget;
+class frmAbout;
 class frmAlternateActive;
 namespace platform::qt {
 class uHoverButton;
@@ -57,6 +59,22 @@ public:
 
     void mnuUpdateInfo_Click();
 
+    // The window's commands (each label, button or menu item runs one of them).
+    void mnuRunTests_Click();
+    void mnuLogToday_Click();
+    void mnuLogOther_Click();
+    // Opens the event log of the day (days since 30 December 1899) with the desktop's program for
+    // text files, or says that there is none.
+    void ViewLog(std::int32_t lDate);
+    // True when the user may open the settings: no password is set, or the one typed matches.
+    bool CheckSettingsPassword();
+    void mnuProgramSettings_Click();
+    void mnuHelpContents_Click();
+    void mnuHelpSearch_Click();
+    void mnuHelpAbout_Click();
+    void mnuOrvantaWebsite_Click();
+    void mnuOrvantaSupportWebsite_Click();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -68,6 +86,9 @@ private:
     void BuildLinkPanel();
     QGroupBox* BuildSequenceFrame(bool primary);
     QLabel* AddPanelLabel(const char* name, const char* caption, int top, bool link);
+    void AddLink(const char* name, const char* caption, int row, void (frmMain::*command)());
+    QAction* AddCommand(QMenu* menu, const char* name, const char* caption,
+                        void (frmMain::*command)(), bool shown = true);
     void BuildMenus();
     void AddTrayIcon();
     void RemoveTrayIcon();
@@ -136,4 +157,5 @@ private:
     QTimer tmrCheckTestProcesses;
     QTcpServer* sckReply = nullptr;
     std::unique_ptr<frmAlternateActive> mAlternateActive;
+    QPointer<frmAbout> mAbout; // the about box while it is open
 };

@@ -78,6 +78,10 @@ void frmMain::BuildWindow() {
     imgLogo->setPixmap(Pictures::ProductLogo());
     imgLogo->resize(imgLogo->pixmap().size());
     imgLogo->move(0, (Twips(kSweepHeight) - imgLogo->height()) / 2);
+    auto* imgSweepAlternate = new QLabel(picSweep); // shown in the about box only
+    imgSweepAlternate->setObjectName("imgSweepAlternate");
+    imgSweepAlternate->setPixmap(Pictures::SweepPicture());
+    imgSweepAlternate->hide();
 
     picSweepUnder = new QWidget(this);
     picSweepUnder->setObjectName("picSweepUnder");
@@ -98,6 +102,9 @@ void frmMain::BuildWindow() {
     hovGo = new uHoverButton(this);
     hovGo->setObjectName("hovGo");
     hovGo->Picture(Pictures::GoPicture());
+    hovGo->setToolTip("Run Tests");
+    hovGo->setAccessibleName("Run Tests");
+    connect(hovGo, &uHoverButton::clicked, this, &frmMain::mnuRunTests_Click);
     hovGo->resize(Twips(600), Twips(kStatusHeight));
     hovGo->move(0, Twips(kStatusTop));
 
@@ -120,27 +127,34 @@ void frmMain::BuildLinkPanel() {
     int row = 5;
     AddPanelLabel("lblSettingsDesc", "Settings:", row++, false);
     AddPanelLabel("lblAddTest", "Add Test/Action Sequence", row++, true);
-    AddPanelLabel("lblOptions", "Options", row++, true);
+    AddLink("lblOptions", "Options", row++, &frmMain::mnuProgramSettings_Click);
     ++row;
     AddPanelLabel("lblLogsDesc", "Log Files:", row++, false);
-    AddPanelLabel("lblViewTodaysLog", "View todays log file", row++, true);
-    AddPanelLabel("lblViewOtherLogFile", "View other log file", row++, true);
+    AddLink("lblViewTodaysLog", "View todays log file", row++, &frmMain::mnuLogToday_Click);
+    AddLink("lblViewOtherLogFile", "View other log file", row++, &frmMain::mnuLogOther_Click);
     ++row;
     AddPanelLabel("lblHelpDesc", "Help", row++, false);
-    QLabel* lblUpdateInfo = AddPanelLabel("lblUpdateInfo", "Version Information", row++, true);
-    connect(lblUpdateInfo, &QLabel::linkActivated, this, &frmMain::mnuUpdateInfo_Click);
+    AddLink("lblUpdateInfo", "Version Information", row++, &frmMain::mnuUpdateInfo_Click);
     lblORVWebsite = AddPanelLabel("lblORVWebsite", "Visit the Veltrane Website", row++, true);
     connect(lblORVWebsite, &QLabel::linkActivated, this, &frmMain::lblORVWebsite_Click);
-    QLabel* lblAbout = AddPanelLabel("lblAbout", "About", row, true);
-    QLabel* lblAboutName = AddPanelLabel("lblAboutName", "Zelvane", row, true);
+    AddLink("lblAbout", "About", row, &frmMain::mnuHelpAbout_Click);
+    AddLink("lblAboutName", "Zelvane", row, &frmMain::mnuHelpAbout_Click);
+    QLabel* lblAbout = picLeft->findChild<QLabel*>("lblAbout");
+    QLabel* lblAboutName = picLeft->findChild<QLabel*>("lblAboutName");
     lblAboutName->move(lblAbout->x() + lblAbout->sizeHint().width() + 4, lblAbout->y());
+}
+
+void frmMain::AddLink(const char* name, const char* caption, int row, void (frmMain::*command)()) {
+    connect(AddPanelLabel(name, caption, row, true), &QLabel::linkActivated, this, command);
 }
 
 QLabel* frmMain::AddPanelLabel(const char* name, const char* caption, int row, bool link) {
     auto* label = new QLabel(picLeft);
     label->setObjectName(name);
+    label->setAccessibleName(caption);
     if (link) {
         label->setText(QString("<a href=\"#\" style=\"color:#1f4e8c;\">%1</a>").arg(caption));
+        label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     } else {
         label->setText(caption);
         label->setStyleSheet("font-weight: bold;");
@@ -169,33 +183,42 @@ QGroupBox* frmMain::BuildSequenceFrame(bool primary) {
 
 void frmMain::BuildMenus() {
     mnuFile = NewMenu(this, "mnuFile", "&File");
-    connect(AddItem(mnuFile, "mnuRestore", "&Restore"), &QAction::triggered, this,
-            &frmMain::mnuRestore_Click);
-    mnuRunTests = AddItem(mnuFile, "mnuRunTests", "Run Tests", false);
+    AddCommand(mnuFile, "mnuRestore", "&Restore", &frmMain::mnuRestore_Click);
+    mnuRunTests =
+        AddCommand(mnuFile, "mnuRunTests", "Run Tests", &frmMain::mnuRunTests_Click, false);
     mnuFile->addSeparator();
-    connect(AddItem(mnuFile, "mnuExit", "E&xit"), &QAction::triggered, this,
-            &frmMain::mnuExit_Click);
+    AddCommand(mnuFile, "mnuExit", "E&xit", &frmMain::mnuExit_Click);
 
     QMenu* mnulog = NewMenu(this, "mnulog", "&Log");
-    AddItem(mnulog, "mnuLogToday", "Open Today's Log");
-    AddItem(mnulog, "mnuLogOther", "Open Another Log");
+    AddCommand(mnulog, "mnuLogToday", "Open Today's Log", &frmMain::mnuLogToday_Click);
+    AddCommand(mnulog, "mnuLogOther", "Open Another Log", &frmMain::mnuLogOther_Click);
 
     mnuOptions = NewMenu(this, "mnuOptions", "&Options");
     AddItem(mnuOptions, "mnuOptionsTestsActions", "Tests and Actions");
-    AddItem(mnuOptions, "mnuProgramSettings", "Program Settings");
+    AddCommand(mnuOptions, "mnuProgramSettings", "Program Settings",
+               &frmMain::mnuProgramSettings_Click);
 
     QMenu* mnuHelp = NewMenu(this, "mnuHelp", "&Help");
-    AddItem(mnuHelp, "mnuHelpContents", "&Contents", false);
-    AddItem(mnuHelp, "mnuHelpSearch", "&Search For Help On...", false);
-    QAction* mnuUpdateInfo = AddItem(mnuHelp, "mnuUpdateInfo", "&Update Information");
-    connect(mnuUpdateInfo, &QAction::triggered, this, &frmMain::mnuUpdateInfo_Click);
+    AddCommand(mnuHelp, "mnuHelpContents", "&Contents", &frmMain::mnuHelpContents_Click, false);
+    AddCommand(mnuHelp, "mnuHelpSearch", "&Search For Help On...", &frmMain::mnuHelpSearch_Click,
+               false);
+    AddCommand(mnuHelp, "mnuUpdateInfo", "&Update Information", &frmMain::mnuUpdateInfo_Click);
     mnuHelp->addSeparator();
     mnuOrvanta = NewMenu(mnuHelp, "mnuOrvanta", "Veltrane On the Web");
     mnuHelp->addMenu(mnuOrvanta);
-    AddItem(mnuOrvanta, "mnuOrvantaSupportWebsite", "Online Technical &Support ");
+    AddCommand(mnuOrvanta, "mnuOrvantaSupportWebsite", "Online Technical &Support ",
+               &frmMain::mnuOrvantaSupportWebsite_Click);
     mnuOrvanta->addSeparator();
-    AddItem(mnuOrvanta, "mnuOrvantaWebsite", "Veltrane &Home Page");
-    AddItem(mnuHelp, "mnuHelpAbout", "&About Zelvane...", false);
+    AddCommand(mnuOrvanta, "mnuOrvantaWebsite", "Veltrane &Home Page",
+               &frmMain::mnuOrvantaWebsite_Click);
+    AddCommand(mnuHelp, "mnuHelpAbout", "&About Zelvane...", &frmMain::mnuHelpAbout_Click, false);
+}
+
+QAction* frmMain::AddCommand(QMenu* menu, const char* name, const char* caption,
+                             void (frmMain::*command)(), bool shown) {
+    QAction* item = AddItem(menu, name, caption, shown);
+    connect(item, &QAction::triggered, this, command);
+    return item;
 }
 
 // The client width that shows the frame and the margin to its right; the run-again button and

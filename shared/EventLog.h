@@ -3,9 +3,15 @@
 // message, ended by CR LF; the message CR LF alone writes an empty line.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 void WriteToLogFile(const std::string& message);
 
 // Today's date as "yyyymmdd" (local time).
 std::string TodayText();
+// The date of a day number (days since 30 December 1899) as "yyyymmdd".
+std::string DayText(std::int32_t day);
+
+// The event log of the day ("yyyymmdd" as TodayText and DayText give it) in the log folder.
+std::string LogFilePath(const std::string& folder, const std::string& dayText);

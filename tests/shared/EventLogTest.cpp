@@ -27,6 +27,12 @@ TEST_F(EventLog, NamesTheFileByTodayInTheConfiguredFolder) {
               std::string::npos);
 }
 
+TEST(EventLogFile, NamesTheDayAsYearMonthDay) {
+    EXPECT_EQ(DayText(1), "18991231");
+    EXPECT_EQ(DayText(36526), "20000101");
+    EXPECT_EQ(LogFilePath("/var/logs", DayText(45322)), "/var/logs/20240131.log");
+}
+
 TEST_F(EventLog, AMissingFolderLosesTheLineButNothingElse) {
     WriteToLogFile("lost");
     EXPECT_FALSE(std::filesystem::exists(LogFolder()));
