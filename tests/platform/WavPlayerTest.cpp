@@ -1,48 +1,16 @@
 // The logo sound's player, on ALSA devices from a configuration of the test's own, so the real
-// playing path runs without sound hardware: a null device, which takes any sound at once, and a
-// device that writes the sound into a pipe that the test drains at its own pace.
+// playing path runs without sound hardware: a null device, which takes any sound at once, and
+// the slow speaker, which plays at about the pace of real sound.
 #include "platform/WavPlayer.h"
 #include "tests/support/RootFixture.h"
+#include "tests/support/SoundFiles.h"
 
-#include <atomic>
 #include <chrono>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
 using std::chrono::steady_clock;
-
-std::string Little(std::uint32_t value, int bytes) {
-    std::string text;
-    for (int i = 0; i < bytes; ++i)
-        text += static_cast<char>(value >> (8 * i) & 0xFF);
-    return text;
-}
-
-struct WavForm {
-    std::uint16_t tag = 1;
-    std::uint16_t channels = 1;
-    std::uint32_t rate = 8000;
-    std::uint16_t bits = 8;
-};
-
-// A RIFF WAVE file of silence in the form, with an extra chunk before the format.
-std::string Wav(const WavForm& form, double seconds) {
-    std::uint16_t frame = form.channels * form.bits / 8;
-    std::string fmt = Little(form.tag, 2) + Little(form.channels, 2) + Little(form.rate, 4) +
-                      Little(form.rate * frame, 4) + Little(frame, 2) + Little(form.bits, 2);
-    if (form.tag == 0xFFFE)
-        fmt += Little(22, 2) + Little(form.bits, 2) + Little(0, 4) + Little(1, 2) +
-               std::string(14, '\x10');
-    std::string data(static_cast<size_t>(seconds * form.rate) * frame, '\0');
-    std::string body = "WAVE" + std::string("LIST") + Little(3, 4) + "abc" + '\0' + "fmt " +
-                       Little(static_cast<std::uint32_t>(fmt.size()), 4) + fmt + "data" +
-                       Little(static_cast<std::uint32_t>(data.size()), 4) + data;
-    return "RIFF" + Little(static_cast<std::uint32_t>(body.size()), 4) + body;
-}
 
 class WavPlayer : public RootFixture {
 protected:
@@ -51,43 +19,7 @@ protected:
         WriteFile(At("asound.conf"), "pcm.default { type null }\n");
         setenv("ALSA_CONFIG_PATH", At("asound.conf").c_str(), 1);
     }
-    void TearDown() override {
-        platform::StopSound();
-        if (!listener_.joinable())
-            return;
-        listening_ = false;
-        while (!listenerDone_) { // a listener waiting in open reads an end
-            close(open(At("speaker").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        listener_.join();
-    }
-
-    // The default device writes the sound into a pipe that is read 1,920 bytes every 10 ms,
-    // about the pace of CD-quality sound (kCdQuality); the pipe holds the first 64 KiB at once.
-    // A player that closes the pipe while another opens it goes unnoticed: the pipe stays open.
-    void ListenSlowly() {
-        std::string pipe = At("speaker");
-        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-        WriteFile(At("asound.conf"), "pcm.default { type file slave.pcm { type null } file \"" +
-                                         pipe + "\" format raw }\n");
-        listener_ = std::thread([this, pipe] {
-            while (listening_) {
-                int fd = open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
-                char buffer[1920];
-                while (read(fd, buffer, sizeof buffer) > 0) {
-                    heard_ = true;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                }
-                close(fd);
-            }
-            listenerDone_ = true;
-        });
-    }
-    std::thread listener_;
-    std::atomic<bool> listening_{true};
-    std::atomic<bool> listenerDone_{false};
-    std::atomic<bool> heard_{false};
+    void TearDown() override { platform::StopSound(); }
 
     std::string Sound(const std::string& text, const std::string& name = "Zelvane.abt") {
         WriteFile(At(name), text);
@@ -98,10 +30,8 @@ protected:
     }
 };
 
-const WavForm kCdQuality{1, 2, 48000, 16};
-
 TEST_F(WavPlayer, PlaysWithoutBlockingUntilTheSoundEnds) {
-    ListenSlowly();
+    SlowSpeaker speaker(root_.Path());
     auto start = steady_clock::now();
     ASSERT_TRUE(platform::PlayWavFile(Sound(Wav(kCdQuality, 1))));
     EXPECT_LT(steady_clock::now() - start, std::chrono::milliseconds(500));
@@ -111,9 +41,9 @@ TEST_F(WavPlayer, PlaysWithoutBlockingUntilTheSoundEnds) {
 }
 
 TEST_F(WavPlayer, StopEndsTheSoundAtOnce) {
-    ListenSlowly();
+    SlowSpeaker speaker(root_.Path());
     ASSERT_TRUE(platform::PlayWavFile(Sound(Wav(kCdQuality, 30))));
-    ASSERT_TRUE(WaitUntil([this] { return heard_.load(); }));
+    ASSERT_TRUE(WaitUntil([&speaker] { return speaker.Heard(); }));
     auto start = steady_clock::now();
     platform::StopSound();
     EXPECT_FALSE(platform::SoundPlaying());
@@ -121,9 +51,9 @@ TEST_F(WavPlayer, StopEndsTheSoundAtOnce) {
 }
 
 TEST_F(WavPlayer, PlayingAgainReplacesTheSoundThatPlays) {
-    ListenSlowly();
+    SlowSpeaker speaker(root_.Path());
     ASSERT_TRUE(platform::PlayWavFile(Sound(Wav(kCdQuality, 30))));
-    ASSERT_TRUE(WaitUntil([this] { return heard_.load(); }));
+    ASSERT_TRUE(WaitUntil([&speaker] { return speaker.Heard(); }));
     auto start = steady_clock::now();
     ASSERT_TRUE(platform::PlayWavFile(Sound(Wav(kCdQuality, 1), "short.abt")));
     EXPECT_TRUE(WaitForSilence());
