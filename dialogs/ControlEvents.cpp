@@ -40,7 +40,8 @@ void OnEvent(QWidget* widget, QEvent::Type type, std::function<void()> handler) 
 // True when the key's one printable character is swallowed by the filter. A character beyond
 // ASCII is offered as "?", as a single-byte code page offers a character it has none for.
 bool Swallowed(const QKeyEvent* key, std::int32_t mode) {
-    if (key->text().size() != 1 || !key->text().at(0).isPrint())
+    constexpr auto kShortcut = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    if (key->modifiers() & kShortcut || key->text().size() != 1 || !key->text().at(0).isPrint())
         return false;
     char16_t character = key->text().at(0).unicode();
     auto code = static_cast<std::int16_t>(character < 128 ? character : '?');

@@ -35,10 +35,27 @@ protected:
     // Runs the action on the next modal window of type T as soon as it shows; the test then
     // calls what opens the window. A window that the action leaves open is a failure, and closed.
     template <typename T> static void WhenShown(std::function<void(T*)> action) {
+        WhenFound<T>([] { return qobject_cast<T*>(QApplication::activeModalWidget()); }, action);
+    }
+
+    // The same for the next window of type T that shows, modal or not.
+    template <typename T> static void WhenVisible(std::function<void(T*)> action) {
+        WhenFound<T>(
+            [] {
+                for (QWidget* window : QApplication::topLevelWidgets())
+                    if (auto* found = qobject_cast<T*>(window); found && found->isVisible())
+                        return found;
+                return static_cast<T*>(nullptr);
+            },
+            action);
+    }
+
+    template <typename T>
+    static void WhenFound(std::function<T*()> find, std::function<void(T*)> action) {
         auto* poll = new QTimer(qApp);
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        QObject::connect(poll, &QTimer::timeout, [poll, action, deadline] {
-            auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
+        QObject::connect(poll, &QTimer::timeout, [poll, find, action, deadline] {
+            T* window = find();
             bool expired = std::chrono::steady_clock::now() > deadline;
             if ((window && window->isVisible()) || expired) {
                 poll->deleteLater();
