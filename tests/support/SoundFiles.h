@@ -42,9 +42,9 @@ inline std::string Wav(const WavForm& form, double seconds) {
         fmt += LittleEndian(22, 2) + LittleEndian(form.bits, 2) + LittleEndian(0, 4) +
                LittleEndian(1, 2) + std::string(14, '\x10');
     std::string data(static_cast<size_t>(seconds * form.rate) * frame, '\0');
-    std::string body = "WAVE" + std::string("LIST") + LittleEndian(3, 4) + "abc" + '\0' +
-                       "fmt " + LittleEndian(static_cast<std::uint32_t>(fmt.size()), 4) + fmt +
-                       "data" + LittleEndian(static_cast<std::uint32_t>(data.size()), 4) + data;
+    std::string body = "WAVE" + std::string("LIST") + LittleEndian(3, 4) + "abc" + '\0' + "fmt " +
+                       LittleEndian(static_cast<std::uint32_t>(fmt.size()), 4) + fmt + "data" +
+                       LittleEndian(static_cast<std::uint32_t>(data.size()), 4) + data;
     return "RIFF" + LittleEndian(static_cast<std::uint32_t>(body.size()), 4) + body;
 }
 
