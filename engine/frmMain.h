@@ -118,10 +118,12 @@ private:
 
     // The action sequences and the countdown.
     bool LaunchAction(ActionRecord& action);
+    void EnableCommands(bool enabled);
     void tmrStartAlternateAction_Timer();
 
     std::unique_ptr<CSettings> mSettings;
     bool mInSettings = false;
+    bool mStartingActions = false; // the actions of a sequence are being started
     std::array<TestRecord, kTestSlots> mTests;
     bool mPrimaryComplete = false;
     bool mAlternateComplete = false;

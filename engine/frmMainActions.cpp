@@ -15,8 +15,7 @@ void frmMain::TriggerActionSequence(bool bPrimary) {
     WriteDebugLog("Start frmMain:TriggerActionSequence", 10, IndentAfter);
     WriteToLogFile("Starting " + s + " action sequence");
     TerminateTests();
-    mnuOptions->setEnabled(false);
-    mnuRunTests->setEnabled(false);
+    EnableCommands(false);
     cmdStatusCaption->Caption(QString::fromStdString(s + " Sequence Started"));
     if (!bPrimary) {
         mAlternateActive = std::make_unique<frmAlternateActive>();
@@ -35,8 +34,7 @@ void frmMain::TriggerActionSequence(bool bPrimary) {
                       UnindentBefore);
         return;
     }
-    mnuOptions->setEnabled(true);
-    mnuRunTests->setEnabled(true);
+    EnableCommands(true);
     if (errors) {
         WriteToLogFile(s + " action sequence finished WITH ERRORS");
     } else {
@@ -44,6 +42,14 @@ void frmMain::TriggerActionSequence(bool bPrimary) {
         WriteToLogFile(s + " action sequence finished");
     }
     WriteDebugLog("Finish frmMain:TriggerActionSequence", 10, UnindentBefore);
+}
+
+// The settings and Run Tests commands are off while the actions start: they would end the
+// runners or reload the tables under the running sequence.
+void frmMain::EnableCommands(bool enabled) {
+    mStartingActions = !enabled;
+    mnuOptions->setEnabled(enabled);
+    mnuRunTests->setEnabled(enabled);
 }
 
 // Starts the action's program with its command line split into arguments (never through a

@@ -42,10 +42,10 @@ std::string ShortDate(std::int32_t day) {
 } // namespace
 
 // While the actions of a sequence are being started, the commands that would end the runners or
-// reload the tables do nothing, from whichever control they come: their menu items are disabled
-// then.
+// reload the tables do nothing, from whichever control they come (their menu items are disabled
+// then).
 void frmMain::mnuRunTests_Click() {
-    if (!mnuRunTests->isEnabled())
+    if (mStartingActions)
         return;
     if (!isVisible() || isMinimized()) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
@@ -97,7 +97,7 @@ bool frmMain::CheckSettingsPassword() {
 
 // The runners are ended before the dialog opens, and the tests are not started again.
 void frmMain::mnuProgramSettings_Click() {
-    if (!mnuOptions->isEnabled() || !CheckSettingsPassword())
+    if (mStartingActions || !CheckSettingsPassword())
         return;
     TerminateTests();
     mInSettings = true;

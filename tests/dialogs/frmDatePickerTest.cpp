@@ -2,7 +2,7 @@
 // on a day), Escape and the close box hand back, and the hour box's check and tidying.
 #include "dialogs/frmDatePicker.h"
 #include "DialogFixture.h"
-#include "WindowDriving.h"
+#include "tests/support/WindowDriving.h"
 #include "shared/toolkit/DateTools.h"
 
 #include <QCalendarWidget>

@@ -3,7 +3,7 @@
 // automatic-logon status.
 #include "dialogs/frmOptions.h"
 #include "DialogFixture.h"
-#include "WindowDriving.h"
+#include "tests/support/WindowDriving.h"
 #include "dialogs/frmChangePassword.h"
 #include "platform/qt/uHoverButton.h"
 #include "shared/modCrypt.h"
