@@ -3,6 +3,8 @@
 #include "shared/ReplyMessage.h"
 #include "shared/TesterCommandLine.h"
 
+#include <regex>
+
 namespace {
 
 using Zelvane = ProgramFixture;
@@ -176,6 +178,32 @@ TEST_F(Zelvane, NewUpdateInformationOpensOnceAndItsDateIsRecorded) {
     ASSERT_TRUE(WaitForLine("Start Tests", 2));
     EXPECT_TRUE(Stop(pid));
     EXPECT_EQ(Record(), opened);
+}
+
+// The help set lies next to the program: every page that the contents link to, and the search
+// page's index of every topic with its title and its words.
+TEST(ZelvaneHelp, TheHelpSetSitsInTheProgramFolder) {
+    std::filesystem::path help = std::filesystem::path(ZELVANE_PROGRAM).parent_path() / "help";
+    std::string contents = ReadFile(help / "index.html");
+    std::string index = ReadFile(help / "search-index.js");
+    std::regex link("href=\"([a-z]+)\\.html\"");
+    int topics = 0;
+    for (std::sregex_iterator it(contents.begin(), contents.end(), link), end; it != end; ++it) {
+        std::string page = (*it)[1].str() + ".html";
+        std::smatch title;
+        std::string text = ReadFile(help / page);
+        ASSERT_TRUE(std::regex_search(text, title, std::regex("<title>([^<]*)</title>"))) << page;
+        if (page != "search.html" && page != "index.html") {
+            ++topics;
+            EXPECT_NE(index.find("file: \"" + page + "\", title: \"" + title[1].str() + "\""),
+                      std::string::npos)
+                << page;
+        }
+    }
+    EXPECT_EQ(topics, 8);
+    for (const char* words : {"net.ipv4.ping_group_range", "cap_net_raw", "libsybdb5", "/DEBUG"})
+        EXPECT_NE(index.find(words), std::string::npos) << words;
+    EXPECT_TRUE(std::filesystem::exists(help / "search.js"));
 }
 
 // The only test that holds port 8925 itself; no other test assumes a port.

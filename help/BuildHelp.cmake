@@ -1,0 +1,41 @@
+# Writes the help set into OUTPUT: every file of SOURCE (this folder) but the build's own, and
+# search-index.js, the search page's index: for each topic page (every page but the contents and
+# the search page) its file, its title and its text without the markup.
+file(GLOB pages RELATIVE ${SOURCE} ${SOURCE}/*.html)
+file(GLOB others RELATIVE ${SOURCE} ${SOURCE}/*.css ${SOURCE}/*.js)
+file(MAKE_DIRECTORY ${OUTPUT})
+foreach(file IN LISTS pages others)
+    configure_file(${SOURCE}/${file} ${OUTPUT}/${file} COPYONLY)
+endforeach()
+
+# The text as a JavaScript string: markup and entities gone, blanks collapsed, quotes escaped.
+function(plain_text html result)
+    string(REGEX REPLACE "<[^>]*>" " " text "${html}")
+    string(REPLACE "&lt;" "<" text "${text}")
+    string(REPLACE "&gt;" ">" text "${text}")
+    string(REPLACE "&quot;" "\"" text "${text}")
+    string(REPLACE "&nbsp;" " " text "${text}")
+    string(REPLACE "&amp;" "&" text "${text}")
+    string(REGEX REPLACE "[ \t\r\n]+" " " text "${text}")
+    string(STRIP "${text}" text)
+    string(REPLACE "\\" "\\\\" text "${text}")
+    string(REPLACE "\"" "\\\"" text "${text}")
+    set(${result} "${text}" PARENT_SCOPE)
+endfunction()
+
+set(index "// The help topics for the search page, written by the build from the pages.\nvar helpTopics = [\n")
+list(SORT pages)
+foreach(page IN LISTS pages)
+    if(page STREQUAL "index.html" OR page STREQUAL "search.html")
+        continue()
+    endif()
+    file(READ ${SOURCE}/${page} html)
+    string(REPLACE ";" "," html "${html}") # a list separator to CMake
+    string(REGEX MATCH "<title>([^<]*)</title>" ignored "${html}")
+    plain_text("${CMAKE_MATCH_1}" title)
+    string(REGEX REPLACE ".*<main>(.*)</main>.*" "\\1" body "${html}")
+    plain_text("${body}" text)
+    string(APPEND index "  { file: \"${page}\", title: \"${title}\", text: \"${text}\" },\n")
+endforeach()
+string(APPEND index "];\n")
+file(WRITE ${OUTPUT}/search-index.js "${index}")
