@@ -34,6 +34,7 @@ constexpr int kLogoHeight = 900;
 constexpr int kLeft = 240;
 constexpr int kTextWidth = kWidth - 2 * kLeft;
 constexpr int kGraphicTop = 1740;
+constexpr int kLinkLeft = 1800; // the links, right of their headings
 constexpr int kLinesTop = 3660;
 constexpr int kButtonLeft = 4260;
 constexpr int kButtonWidth = 1260;
@@ -125,8 +126,10 @@ void frmAbout::BuildWindow() {
     picLogo->setAttribute(Qt::WA_StyledBackground);
     imgSweepNormal = new QLabel(picLogo);
     imgSweepNormal->setObjectName("imgSweepNormal");
+    imgSweepNormal->setAccessibleName("Banner picture");
     imgLogo = new QLabel(picLogo);
     imgLogo->setObjectName("imgLogo");
+    imgLogo->setAccessibleName(QString(ProductInfo::kProductName) + " logo");
     OnClick(picLogo, [this] { picLogo_Click(); });
 
     lblVersion = NewLabel(this, "lblVersion", "", TwipsRect(kLeft, 1080, kTextWidth, 255));
@@ -151,13 +154,14 @@ void frmAbout::BuildSupportArea() {
     picGraphic->setGeometry(TwipsRect(kLeft, kGraphicTop, kTextWidth, 1680));
     lblDescription = NewLabel(picGraphic, "lblDescription", "", TwipsRect(0, 0, kTextWidth, 600));
     lblDescription->setWordWrap(true);
-    NewLabel(picGraphic, "lblSupportEmailDesc", "Support e-mail:", TwipsRect(0, 900, 1500, 255));
+    NewLabel(picGraphic, "lblSupportEmailDesc",
+             "Support e-mail:", TwipsRect(0, 900, kLinkLeft, 255));
     lblSupportEmail = NewLinkLabel(picGraphic, "lblSupportEmail", ProductInfo::kSupportEmail,
-                                   TwipsRect(1560, 900, kTextWidth - 1560, 255),
+                                   TwipsRect(kLinkLeft, 900, kTextWidth - kLinkLeft, 255),
                                    [this] { lblSupportEmail_Click(); });
-    NewLabel(picGraphic, "lblSupportDesc", "Support Website:", TwipsRect(0, 1260, 1500, 255));
+    NewLabel(picGraphic, "lblSupportDesc", "Support Website:", TwipsRect(0, 1260, kLinkLeft, 255));
     lblSupportWeb = NewLinkLabel(picGraphic, "lblSupportWeb", ProductInfo::kSupportWebsite,
-                                 TwipsRect(1560, 1260, kTextWidth - 1560, 255),
+                                 TwipsRect(kLinkLeft, 1260, kTextWidth - kLinkLeft, 255),
                                  [this] { lblSupportWeb_Click(); });
 }
 

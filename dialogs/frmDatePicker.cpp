@@ -17,6 +17,9 @@
 
 namespace {
 
+// The month view is wider than its design (2700 twips), so that the seven columns of days fit the
+// desktop's font; the OK button and the window follow it to the right.
+constexpr int kWider = 600;
 constexpr int kSecondsPerHour = 3600;
 constexpr int kLastHour = 23;
 
@@ -51,7 +54,7 @@ frmDatePicker::frmDatePicker() {
     MonthView1 = new QCalendarWidget(this);
     MonthView1->setObjectName("MonthView1");
     MonthView1->setAccessibleName("Date");
-    MonthView1->setGeometry(TwipsRect(120, 120, 2700, 2370));
+    MonthView1->setGeometry(TwipsRect(120, 120, 2700 + kWider, 2370));
     MonthView1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     MonthView1->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
     connect(MonthView1, &QCalendarWidget::activated, this, &frmDatePicker::MonthView1_DateDblClick);
@@ -61,7 +64,7 @@ frmDatePicker::frmDatePicker() {
     dtTime->setObjectName("dtTime");
     dtTime->setAccessibleName("Time");
     dtTime->setDisplayFormat("HH:mm:ss");
-    dtTime->setGeometry(TwipsRect(720, 2640, 1035, 315));
+    dtTime->setGeometry(TwipsRect(720, 2640, 1035 + kWider / 2, 315));
     txtHours = NewTextBox(this, "txtHours", "Hour", TwipsRect(720, 2640, 285, 315));
     txtHours->setText("00");
     txtHours->setMaxLength(2);
@@ -77,10 +80,10 @@ frmDatePicker::frmDatePicker() {
     cmdOK = new QPushButton("OK", this);
     cmdOK->setObjectName("cmdOK");
     cmdOK->setAccessibleName("OK");
-    cmdOK->setGeometry(TwipsRect(1860, 2640, 915, 315));
+    cmdOK->setGeometry(TwipsRect(1860 + kWider, 2640, 915, 315));
     cmdOK->setDefault(true);
     connect(cmdOK, &QPushButton::clicked, this, &frmDatePicker::cmdOK_Click);
-    setFixedSize(TwipsRect(0, 0, 2925, 3105).size());
+    setFixedSize(TwipsRect(0, 0, 2925 + kWider, 3105).size());
 }
 
 DayTimeRecord frmDatePicker::SelectDate(const DayTimeRecord& StartDate, bool bTime,

@@ -32,7 +32,7 @@ constexpr std::int32_t kLongestDelay = 3600;
 
 // Positions and sizes in twips.
 constexpr int kMargin = 120;
-constexpr int kFrameWidth = 6360;
+constexpr int kFrameWidth = 7080;
 constexpr int kInner = 180;
 constexpr int kButtonWidth = 1215;
 constexpr int kButtonHeight = 375;
@@ -83,15 +83,14 @@ void frmOptions::BuildWindow() {
     QGroupBox* fraAlternateDelay = NewFrame(this, "fraAlternateDelay", "Alternate Sequence ",
                                             TwipsRect(kMargin, kMargin, kFrameWidth, 780));
     NewLabel(fraAlternateDelay, "lblAltDelay",
-             "Delay before using the Alternate Sequence :", TwipsRect(kInner, 360, 3600, 255));
+             "Delay before using the Alternate Sequence :", TwipsRect(kInner, 360, 4560, 255));
     txtAltDelay = NewTextBox(fraAlternateDelay, "txtAltDelay",
-                             "Delay before using the Alternate "
-                             "Sequence in seconds",
-                             TwipsRect(3840, 330, 615, 315));
+                             "Delay before using the Alternate Sequence in seconds",
+                             TwipsRect(4800, 330, 615, 315));
     txtAltDelay->setMaxLength(4);
     SelectAllOnFocus(txtAltDelay);
     FilterTypedKeys(txtAltDelay, 1);
-    NewLabel(fraAlternateDelay, "lblAltDelaySecs", "seconds ", TwipsRect(4530, 360, 900, 255));
+    NewLabel(fraAlternateDelay, "lblAltDelaySecs", "seconds ", TwipsRect(5490, 360, 1200, 255));
 
     BuildPasswordControls();
     BuildLoggingControls();
@@ -99,10 +98,11 @@ void frmOptions::BuildWindow() {
     QGroupBox* fraAutomaticLogin =
         NewFrame(this, "fraAutomaticLogin",
                  "Automatic Logon Settings:", TwipsRect(kMargin, kLogonTop, kFrameWidth, 1020));
-    lblSignwell = NewLabel(fraAutomaticLogin, "lblSignwell", "", TwipsRect(kInner, 330, 4560, 600));
+    lblSignwell = NewLabel(fraAutomaticLogin, "lblSignwell", "",
+                           TwipsRect(kInner, 330, kFrameWidth - 1875, 600));
     lblSignwell->setWordWrap(true);
     cmdSignwell = NewHoverButton(fraAutomaticLogin, "cmdSignwell", "Change ",
-                                 TwipsRect(4860, 330, 1335, kButtonHeight));
+                                 TwipsRect(kFrameWidth - 1515, 330, 1335, kButtonHeight));
     connect(cmdSignwell, &uHoverButton::clicked, this, &frmOptions::cmdSignwell_Click);
 
     int right = kMargin + kFrameWidth;
@@ -132,7 +132,7 @@ void frmOptions::BuildPasswordControls() {
     lblPasswordSet = NewLabel(fraPassword, "lblPasswordSet", "You have set a password ",
                               TwipsRect(kInner, 240, 3800, 300));
     cmdPassword = NewHoverButton(fraPassword, "cmdPassword", "Change Password",
-                                 TwipsRect(4500, 150, 1695, kButtonHeight));
+                                 TwipsRect(kFrameWidth - 2220, 150, 2040, kButtonHeight));
     connect(cmdPassword, &uHoverButton::clicked, this, &frmOptions::cmdPassword_Click);
 }
 
@@ -142,9 +142,9 @@ void frmOptions::BuildLoggingControls() {
     NewLabel(fraLogging, "lblLogPath",
              "Store Log files in this folder:", TwipsRect(kInner, 330, 4000, 255));
     txtLogPath = NewTextBox(fraLogging, "txtLogPath", "Store Log files in this folder",
-                            TwipsRect(kInner, 630, 5520, 315));
-    cmdBrowseLogs =
-        NewHoverButton(fraLogging, "cmdBrowseLogs", "", TwipsRect(5760, 600, 435, kButtonHeight));
+                            TwipsRect(kInner, 630, kFrameWidth - 840, 315));
+    cmdBrowseLogs = NewHoverButton(fraLogging, "cmdBrowseLogs", "",
+                                   TwipsRect(kFrameWidth - 615, 600, 435, kButtonHeight));
     cmdBrowseLogs->Picture(style()->standardIcon(QStyle::SP_DirOpenIcon).pixmap(16, 16));
     cmdBrowseLogs->setToolTip("Select Logs Folder");
     cmdBrowseLogs->setAccessibleName("Select Logs Folder");

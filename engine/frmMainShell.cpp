@@ -176,6 +176,9 @@ QGroupBox* frmMain::BuildSequenceFrame(bool primary) {
                                  "Test condition", 630, 2100);
     QTreeWidget* actions =
         NewList(frame, primary ? "lvwPrimaryActions" : "lvwAlternateActions", "Action", 2850, 2130);
+    QString sequence = primary ? "Primary" : "Alternate";
+    tests->setAccessibleName(sequence + " tests");
+    actions->setAccessibleName(sequence + " actions");
     (primary ? lvwPrimaryTests : lvwAlternateTests) = tests;
     (primary ? lvwPrimaryActions : lvwAlternateActions) = actions;
     return frame;

@@ -2,10 +2,10 @@
 // PATH) names it, the mail and web links through a recording opener, and the logo sound.
 #include "dialogs/frmAbout.h"
 #include "DialogFixture.h"
-#include "tests/support/WindowDriving.h"
 #include "platform/Locations.h"
 #include "shared/ProductInfo.h"
 #include "tests/support/SoundFiles.h"
+#include "tests/support/WindowDriving.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -1,8 +1,8 @@
 // The password change dialog: what OK accepts and refuses, and that the close box is Cancel.
 #include "dialogs/frmChangePassword.h"
 #include "DialogFixture.h"
-#include "tests/support/WindowDriving.h"
 #include "platform/qt/uHoverButton.h"
+#include "tests/support/WindowDriving.h"
 
 #include <gmock/gmock.h>
 

@@ -2,8 +2,8 @@
 // on a day), Escape and the close box hand back, and the hour box's check and tidying.
 #include "dialogs/frmDatePicker.h"
 #include "DialogFixture.h"
-#include "tests/support/WindowDriving.h"
 #include "shared/toolkit/DateTools.h"
+#include "tests/support/WindowDriving.h"
 
 #include <QCalendarWidget>
 #include <QLabel>

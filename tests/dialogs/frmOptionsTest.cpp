@@ -3,11 +3,11 @@
 // automatic-logon status.
 #include "dialogs/frmOptions.h"
 #include "DialogFixture.h"
-#include "tests/support/WindowDriving.h"
 #include "dialogs/frmChangePassword.h"
 #include "platform/qt/uHoverButton.h"
 #include "shared/modCrypt.h"
 #include "shared/toolkit/DialogTools.h"
+#include "tests/support/WindowDriving.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
