@@ -25,6 +25,11 @@ protected:
         WriteFile(At(name), text);
         return At(name);
     }
+    // Starts half a minute of sound and returns once the speaker hears it.
+    void PlayLongSound(const SlowSpeaker& speaker) {
+        ASSERT_TRUE(platform::PlayWavFile(Sound(Wav(kCdQuality, 30))));
+        ASSERT_TRUE(WaitUntil([&speaker] { return speaker.Heard(); }));
+    }
     static bool WaitForSilence() {
         return WaitUntil([] { return !platform::SoundPlaying(); });
     }
@@ -42,8 +47,7 @@ TEST_F(WavPlayer, PlaysWithoutBlockingUntilTheSoundEnds) {
 
 TEST_F(WavPlayer, StopEndsTheSoundAtOnce) {
     SlowSpeaker speaker(root_.Path());
-    ASSERT_TRUE(platform::PlayWavFile(Sound(Wav(kCdQuality, 30))));
-    ASSERT_TRUE(WaitUntil([&speaker] { return speaker.Heard(); }));
+    PlayLongSound(speaker);
     auto start = steady_clock::now();
     platform::StopSound();
     EXPECT_FALSE(platform::SoundPlaying());
@@ -52,8 +56,7 @@ TEST_F(WavPlayer, StopEndsTheSoundAtOnce) {
 
 TEST_F(WavPlayer, PlayingAgainReplacesTheSoundThatPlays) {
     SlowSpeaker speaker(root_.Path());
-    ASSERT_TRUE(platform::PlayWavFile(Sound(Wav(kCdQuality, 30))));
-    ASSERT_TRUE(WaitUntil([&speaker] { return speaker.Heard(); }));
+    PlayLongSound(speaker);
     auto start = steady_clock::now();
     ASSERT_TRUE(platform::PlayWavFile(Sound(Wav(kCdQuality, 1), "short.abt")));
     EXPECT_TRUE(WaitForSilence());
