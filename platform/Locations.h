@@ -17,6 +17,10 @@ std::string CommonProgramFilesFolder();
 // The folder under which the debug trace's default folder lies (var/log).
 std::string SystemLogFolder();
 
+// The user's own data folder: ${XDG_DATA_HOME:-~/.local/share}/zelvane, or
+// home/.local/share/zelvane under ZELVANE_ROOT.
+std::string UserDataFolder();
+
 // The registry hive files of HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER.
 std::string LocalMachineHivePath();
 std::string CurrentUserHivePath();

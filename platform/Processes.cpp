@@ -49,12 +49,34 @@ char ProcessState(pid_t pid) {
     return state;
 }
 
-std::string InstanceLockFolder() {
+// The session's folder for the lock, which other users may be able to create first.
+std::string SharedLockFolder() {
     if (const char* root = std::getenv("ZELVANE_ROOT"); root && *root)
         return ZelvaneRoot() + "/run/user/" + std::to_string(getuid());
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
         return std::string(runtime) + "/zelvane";
     return "/tmp/zelvane-" + std::to_string(getuid());
+}
+
+// Creates the folder (owner only) when it is missing. True when it is a folder, not a link,
+// that belongs to the user and that no one else may write to: only then can no other user
+// plant or hold the lock in it.
+bool MakePrivateFolder(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(folder).parent_path(), error);
+    mkdir(folder.c_str(), 0700);
+    struct stat info {};
+    return lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+           (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The session's folder when it is private, else a private folder in the user's own data
+// folder; "" when neither is.
+std::string InstanceLockFolder() {
+    for (const std::string& folder : {SharedLockFolder(), UserDataFolder() + "/run"})
+        if (MakePrivateFolder(folder))
+            return folder;
+    return "";
 }
 
 } // namespace
@@ -187,10 +209,9 @@ void EndProcess(pid_t pid, int graceMilliseconds) {
 
 bool AcquireSingleInstanceLock(const std::string& name) {
     std::string folder = InstanceLockFolder();
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    chmod(folder.c_str(), 0700);
-    int fd = open((folder + "/" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int fd = folder.empty() ? -1
+                            : open((folder + "/" + name + ".lock").c_str(),
+                                   O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return true; // without a lock file the program still runs
     if (flock(fd, LOCK_EX | LOCK_NB) == 0)

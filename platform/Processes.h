@@ -39,7 +39,9 @@ bool ProcessExists(pid_t pid);
 void EndProcess(pid_t pid, int graceMilliseconds = 500);
 
 // Takes the lock that makes this process the single instance of name for the user, held until
-// the process ends; false when another process holds it.
+// the process ends; false when another process holds it. The lock lives in the session's
+// runtime folder only when that folder belongs to the user and no one else may write to it,
+// else in a private folder in the user's own data folder, so that no other user can hold it.
 bool AcquireSingleInstanceLock(const std::string& name);
 
 } // namespace platform

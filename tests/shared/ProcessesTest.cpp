@@ -1,0 +1,90 @@
+// Starting, finding and ending processes, and the single-instance lock.
+#include "platform/Processes.h"
+#include "RootFixture.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using Processes = RootFixture;
+
+// Runs the body in a child process of its own (so that a lock it takes ends with it) and
+// returns its exit status.
+int InChild(const std::function<int()>& body) {
+    pid_t child = fork();
+    if (child == 0)
+        _exit(body());
+    int status = -1;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int TakeInstanceLock() {
+    return InChild([] { return platform::AcquireSingleInstanceLock("Zelvane") ? 0 : 1; });
+}
+
+// Another process holds the lock file in the folder from now on.
+int HoldLock(const std::string& folder) {
+    int fd = open((folder + "/Zelvane.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    return fd;
+}
+
+TEST_F(Processes, TheInstanceLockIsHeldOncePerUser) {
+    std::string folder = At("run/user/" + std::to_string(getuid()));
+    std::filesystem::create_directories(folder);
+    chmod(folder.c_str(), 0700);
+    EXPECT_EQ(TakeInstanceLock(), 0);
+    int fd = HoldLock(folder);
+    EXPECT_EQ(TakeInstanceLock(), 1); // a second instance
+    close(fd);
+}
+
+// Another user who made the session's lock folder first, or may write to it, could hold the
+// lock: the lock then goes to a private folder of the user's own.
+TEST_F(Processes, TheInstanceLockShunsAFolderThatIsNotTheUsersAlone) {
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string&)> spoil; // false when it cannot be set up here
+    };
+    const Case cases[] = {
+        {"another user's folder",
+         [](const std::string& folder) {
+             return getuid() == 0 && chown(folder.c_str(), 65534, 65534) == 0;
+         }},
+        {"a folder others may write to",
+         [](const std::string& folder) { return chmod(folder.c_str(), 0777) == 0; }},
+        {"a link to another folder",
+         [this](const std::string& folder) {
+             std::filesystem::create_directories(At("elsewhere"));
+             std::filesystem::remove_all(folder);
+             std::filesystem::create_directory_symlink(At("elsewhere"), folder);
+             return true;
+         }},
+    };
+    for (const Case& c : cases) {
+        TempFolder root("zelvane-lock");
+        root.ExportAsRoot();
+        std::string folder = root.At("run/user/" + std::to_string(getuid()));
+        std::filesystem::create_directories(folder);
+        chmod(folder.c_str(), 0700);
+        if (!c.spoil(folder))
+            continue;
+        int fd = HoldLock(folder);
+        EXPECT_EQ(TakeInstanceLock(), 0) << c.name;
+        std::string own = root.At("home/.local/share/zelvane/run");
+        struct stat info {};
+        ASSERT_EQ(stat((own + "/Zelvane.lock").c_str(), &info), 0) << c.name;
+        ASSERT_EQ(stat(own.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << c.name;
+        close(fd);
+    }
+    root_.ExportAsRoot();
+}
+
+} // namespace
