@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -205,6 +206,13 @@ void EndProcess(pid_t pid, int graceMilliseconds) {
         SleepMilliseconds(1);
     }
     kill(pid, SIGKILL);
+}
+
+void EndWithParent() {
+    pid_t parent = getppid();
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) // the parent went before the signal was set
+        raise(SIGTERM);
 }
 
 bool AcquireSingleInstanceLock(const std::string& name) {

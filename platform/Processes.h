@@ -38,6 +38,10 @@ bool ProcessExists(pid_t pid);
 // Ends the process: SIGTERM, then SIGKILL when it has not gone within the grace time.
 void EndProcess(pid_t pid, int graceMilliseconds = 500);
 
+// Makes the kernel end this process (SIGTERM) when the process that started it ends, however
+// that ends (killed, crashed); ends it at once when the parent has already gone meanwhile.
+void EndWithParent();
+
 // Takes the lock that makes this process the single instance of name for the user, held until
 // the process ends; false when another process holds it. The lock lives in the session's
 // runtime folder only when that folder belongs to the user and no one else may write to it,

@@ -1,4 +1,5 @@
 // ovZelvaneTester: performs one test until it succeeds and reports the success to Zelvane.
+#include "platform/Processes.h"
 #include "runner/frmMain.h"
 
 #include <csignal>
@@ -34,6 +35,9 @@ void ReapOpenedPrograms() {
 
 int main(int argc, char** argv) {
     AllowTermination();
+    // A runner left behind by a Zelvane that was killed could send a stale success to the next
+    // one on the same port.
+    platform::EndWithParent();
     ReapOpenedPrograms();
     RunnerClock clock;
     frmMain form(clock);

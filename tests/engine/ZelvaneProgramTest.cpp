@@ -125,6 +125,18 @@ TEST_F(Zelvane, ExitWhileTestsRunLeavesNoRunner) {
     EXPECT_EQ(CountLogLines("Zelvane is shutting down"), 1);
 }
 
+// A killed Zelvane runs no shutdown: its runners must end on their own, or they would keep
+// testing and could send a stale success to the next Zelvane on the same port.
+TEST_F(Zelvane, RunnersEndWithAZelvaneThatIsKilled) {
+    EnableTest(true, 1, At("missing"));
+    EnableTest(true, 3, "1000");
+    pid_t pid = Start();
+    ASSERT_TRUE(WaitUntil([this] { return Runners().size() == 2; }));
+    kill(pid, SIGKILL);
+    EXPECT_FALSE(WaitForExit(pid));
+    EXPECT_TRUE(WaitUntil([this] { return Runners().empty(); }));
+}
+
 TEST_F(Zelvane, ARunnerThatDiesShowsItsTestFailed) {
     EnableTest(true, 1, At("missing"));
     pid_t pid = Start();
