@@ -86,6 +86,7 @@ private:
     // The test run and the runners.
     void StartInitTool();
     void StartRunner(TestRecord& test);
+    void EndRunner(pid_t id);
     void StartAlternateCountdown();
     void tmrCheckTestProcesses_Timer();
 

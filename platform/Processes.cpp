@@ -181,7 +181,8 @@ pid_t FindProcessByProgram(const std::string& path) {
         std::error_code error;
         auto exe =
             std::filesystem::read_symlink("/proc/" + std::string(entry->d_name) + "/exe", error);
-        if (!error && exe == path && ProcessState(static_cast<pid_t>(pid)) != 'Z') {
+        if (!error && (exe == path || exe == path + " (deleted)") &&
+            ProcessState(static_cast<pid_t>(pid)) != 'Z') {
             found = static_cast<pid_t>(pid);
             break;
         }
@@ -195,6 +196,12 @@ bool ProcessExists(pid_t pid) {
         return false;
     char state = ProcessState(pid);
     return state != 0 && state != 'Z' && state != 'X';
+}
+
+bool IsOwnChild(pid_t pid) {
+    siginfo_t info{};
+    return pid > 0 &&
+           waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0;
 }
 
 void EndProcess(pid_t pid, int graceMilliseconds) {

@@ -30,10 +30,15 @@ void SetChildWaiter(std::function<void(pid_t)> waiter);
 std::vector<std::string> SplitCommandLine(const std::string& line);
 
 // The id of a running process (of any user we may see) whose program file is path, 0 if none.
+// A process whose program file was replaced or deleted while it ran counts as well.
 pid_t FindProcessByProgram(const std::string& path);
 
 // True when the process exists, has not ended and belongs to a user we may inspect.
 bool ProcessExists(pid_t pid);
+
+// True while the process is a child of this process that has not been reaped, so that its id
+// cannot have passed to another process.
+bool IsOwnChild(pid_t pid);
 
 // Ends the process: SIGTERM, then SIGKILL when it has not gone within the grace time.
 void EndProcess(pid_t pid, int graceMilliseconds = 500);

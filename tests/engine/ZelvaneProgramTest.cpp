@@ -137,6 +137,24 @@ TEST_F(Zelvane, RunnersEndWithAZelvaneThatIsKilled) {
     EXPECT_TRUE(WaitUntil([this] { return Runners().empty(); }));
 }
 
+// Runners whose program file was moved away while they ran are still ended by their ids when
+// the actions start.
+TEST_F(Zelvane, TheActionsEndTheRunnersOfTheRunWhoseProgramFileMoved) {
+    settings_->UseAlternateSequence(true);
+    EnableTest(true, 1, At("later"));
+    EnableTest(false, 3, "1000");
+    pid_t pid = Start();
+    ASSERT_TRUE(WaitUntil([this] { return Runners().size() == 2; }));
+    std::vector<pid_t> runners = Runners();
+    std::filesystem::rename(At("prog/ovZelvaneTester"), At("prog/ovZelvaneTester.old"));
+    std::filesystem::create_directories(At("later"));
+
+    ASSERT_TRUE(WaitForLine("Primary action sequence finished"));
+    for (pid_t runner : runners)
+        EXPECT_TRUE(WaitUntil([runner] { return !platform::ProcessExists(runner); })) << runner;
+    EXPECT_TRUE(Stop(pid));
+}
+
 TEST_F(Zelvane, ARunnerThatDiesShowsItsTestFailed) {
     EnableTest(true, 1, At("missing"));
     pid_t pid = Start();

@@ -87,4 +87,25 @@ TEST_F(Processes, TheInstanceLockShunsAFolderThatIsNotTheUsersAlone) {
     root_.ExportAsRoot();
 }
 
+// A program file replaced while its process runs (an upgrade, a rebuild) reads as
+// "<path> (deleted)"; the process is still found by the path, and so is one of the new file.
+TEST_F(Processes, AProcessIsFoundByItsProgramFileAfterTheFileWasReplaced) {
+    std::string program = At("bin/sleeper");
+    std::filesystem::create_directories(At("bin"));
+    std::filesystem::copy_file("/bin/sleep", program);
+    pid_t old = platform::StartProcess(program, {"1000"});
+    ASSERT_NE(old, 0);
+    ASSERT_EQ(platform::FindProcessByProgram(program), old); // posix_spawn returns after exec
+    std::filesystem::copy_file("/bin/sleep", At("bin/sleeper.new"));
+    std::filesystem::rename(At("bin/sleeper.new"), program);
+
+    EXPECT_EQ(platform::FindProcessByProgram(program), old);
+    platform::EndProcess(old);
+    EXPECT_EQ(platform::FindProcessByProgram(program), 0);
+    EXPECT_FALSE(platform::IsOwnChild(getppid()));
+    EXPECT_TRUE(platform::IsOwnChild(old)); // ended but not reaped: the id is still ours
+    waitpid(old, nullptr, 0);
+    EXPECT_FALSE(platform::IsOwnChild(old));
+}
+
 } // namespace
