@@ -81,6 +81,7 @@ private:
     // The tables.
     void LoadTests(bool primary);
     void LoadActions(bool primary);
+    std::int32_t LoadedActionCount(bool primary) const;
     void FitWidthTo(const QGroupBox* frame);
 
     // The test run and the runners.
