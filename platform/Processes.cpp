@@ -2,6 +2,7 @@
 
 #include "platform/Locations.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -89,6 +90,9 @@ void SleepMilliseconds(int milliseconds) {
 }
 
 pid_t StartProcess(const std::string& program, const std::vector<std::string>& arguments) {
+    auto holdsNul = [](const std::string& text) { return text.find('\0') != std::string::npos; };
+    if (holdsNul(program) || std::any_of(arguments.begin(), arguments.end(), holdsNul))
+        return 0;
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& argument : arguments)

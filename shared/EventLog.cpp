@@ -1,11 +1,14 @@
 #include "shared/EventLog.h"
 
+#include "platform/Text.h"
 #include "shared/CSettings.h"
 #include "shared/DebugTrace.h"
 #include "shared/toolkit/CoreTools.h"
 #include "shared/toolkit/SystemTools.h"
 
 namespace {
+
+constexpr std::string_view kEmptyLine = "\r\n";
 
 const CSettings& LogSettings() {
     static const CSettings settings;
@@ -18,11 +21,21 @@ std::string TodayText() {
     return SystemTools::LocalTimeText("%Y%m%d");
 }
 
+// A message may end with CR LF for an empty line after its own; no other control byte goes into
+// the log, so that no message can cut a line short, add lines or hide text.
 void WriteToLogFile(const std::string& message) {
     WriteDebugLog("WriteToLogFile " + message, 10, 0);
     std::string file = LogSettings().LogLocation() + "/" + TodayText() + ".log";
-    if (message == "\r\n")
+    if (message == kEmptyLine) {
         CoreTools::AppendToFile(file, false, message);
-    else
-        CoreTools::AppendToFile(file, true, SystemTools::TimeStampText() + "\t" + message);
+        return;
+    }
+    std::string_view text = message;
+    bool emptyLineAfter = text.ends_with(kEmptyLine);
+    if (emptyLineAfter)
+        text.remove_suffix(kEmptyLine.size());
+    std::string line = SystemTools::TimeStampText() + "\t" + platform::VisibleControls(text);
+    if (emptyLineAfter)
+        line += kEmptyLine;
+    CoreTools::AppendToFile(file, true, line);
 }
