@@ -12,6 +12,8 @@ constexpr std::uint16_t kRequestedVersion = 0x0101;
 constexpr const char* kEchoPayload = "Ping me baby, ping me";
 constexpr int kEchoTimeoutMilliseconds = 500;
 
+bool gNotPermitted = false;
+
 std::string DottedAddress(const char* bytes, int length) {
     std::string text;
     for (int i = 0; i < length; ++i)
@@ -27,6 +29,7 @@ std::int32_t PingFirstAddress(const std::string& address, ICMP_ECHO_REPLY& reply
     if (target == INADDR_NONE)
         return -1;
     platform::IcmpHandle handle = platform::IcmpCreateFile();
+    gNotPermitted = platform::IcmpNotPermitted(handle);
     if (handle.fd < 0)
         return -1;
     std::int32_t result = -1;
@@ -41,10 +44,15 @@ std::int32_t PingFirstAddress(const std::string& address, ICMP_ECHO_REPLY& reply
 std::int32_t PingAddress(const std::string& address, ICMP_ECHO_REPLY& reply, bool initSockets) {
     if (initSockets)
         StartWinsock();
+    gNotPermitted = false;
     std::int32_t result = PingFirstAddress(address, reply);
     if (initSockets)
         StopWinsock();
     return result;
+}
+
+bool PingNotPermitted() {
+    return gNotPermitted;
 }
 
 bool ResolveHostAddresses(const std::string& host, std::vector<std::string>& addresses,

@@ -1,6 +1,8 @@
 // The runner's flow driven in-process, with a clock whose pauses take no time.
 #include "RunnerFixture.h"
+#include "platform/Locations.h"
 #include "runner/frmMain.h"
+#include "shared/EventLog.h"
 
 #include <cmath>
 #include <gmock/gmock.h>
@@ -101,6 +103,37 @@ TEST_F(RunnerFlow, LogsOneFailureInSixty) {
         ASSERT_EQ(lines.size(), 3u) << c.logged; // failures 1, 61 and 121
         EXPECT_THAT(lines, Each(EndsWith("\t" + c.logged + "\r")));
     }
+}
+
+// Where the user may open no ICMP socket (PingAsUser.sh runs this as an ordinary user in a
+// namespace whose ping_group_range takes no group), a ping can never pass: the first attempt
+// logs the cause and both remedies once, the trace says it at every attempt, and the test goes
+// on, since the permission may be granted while it waits.
+TEST_F(RunnerFlow, APingThatIsNotPermittedSaysWhyOnceAndGoesOn) {
+    platform::IcmpHandle probe = platform::IcmpCreateFile();
+    platform::IcmpCloseHandle(probe);
+    if (!platform::IcmpNotPermitted(probe))
+        GTEST_SKIP() << "this user may open an ICMP socket";
+    CoreTools::SetDebugLevel(10);
+    CoreTools::SetDebugPath(At("trace/"));
+    FakeClock clock;
+    clock.stopAfter = 6; // broken off at the pause after the sixth failed attempt
+    EXPECT_THROW(Run(clock, TestPing, "1", "127.0.0.1"), StopRun);
+    CoreTools::SetDebugLevel(0);
+
+    std::string cause = "Ping not permitted: this user may open no ICMP socket. Either allow one "
+                        "of its groups in the sysctl net.ipv4.ping_group_range, or give the "
+                        "runner the capability cap_net_raw: setcap cap_net_raw+ep " +
+                        platform::JoinPath(platform::ProgramFolder(), platform::ProgramFileName());
+    EXPECT_THAT(
+        LogLines(),
+        ElementsAre(EndsWith("\t" + cause + "\r"),
+                    EndsWith("\tTest Failure (Primary Ping: 127.0.0.1 is not available\r")));
+    std::istringstream trace(ReadFile(At("trace/runner_tests.") + TodayText() + ".log"));
+    int said = 0;
+    for (std::string line; std::getline(trace, line);)
+        said += line.ends_with(" " + cause + "\r") && line.find("WriteToLogFile") == line.npos;
+    EXPECT_EQ(said, 6);
 }
 
 TEST_F(RunnerFlow, FindsAFolderThatAppearsWhileItWaits) {
