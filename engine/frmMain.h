@@ -8,6 +8,7 @@
 #include "shared/CSettings.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
@@ -93,6 +94,9 @@ private:
 
     // The reply listener.
     void sckReply_ConnectionRequest();
+    void sckReply_AcceptError();
+    void MakeRoomForConnection();
+    void DropReplyConnection(QTcpSocket* socket);
     void sckReply_DataArrival(QTcpSocket* socket);
     void ProcessReply(const QByteArray& s);
     bool SequenceComplete(bool primary) const;
@@ -137,5 +141,7 @@ private:
     QTimer tmrStartAlternateAction;
     QTimer tmrCheckTestProcesses;
     QTcpServer* sckReply = nullptr;
+    // The reply connections held, the one idle longest first.
+    QList<QTcpSocket*> mReplyConnections;
     std::unique_ptr<frmAlternateActive> mAlternateActive;
 };

@@ -198,8 +198,9 @@ pid_t FindProcessByProgram(const std::string& path) {
 bool ProcessExists(pid_t pid) {
     if (pid <= 0 || kill(pid, 0) != 0)
         return false;
+    // A state that cannot be read (no descriptor left, say) leaves the process alive.
     char state = ProcessState(pid);
-    return state != 0 && state != 'Z' && state != 'X';
+    return state != 'Z' && state != 'X';
 }
 
 bool IsOwnChild(pid_t pid) {

@@ -1,9 +1,25 @@
 // The whole start-up path: Zelvane with real runners, offscreen, on a fresh root.
 #include "ProgramFixture.h"
 
+#include <sys/resource.h>
+
 namespace {
 
 using Zelvane = ProgramFixture;
+
+// A connection to 127.0.0.1:port that sends nothing; -1 when none could be made.
+int ConnectOnLoopback(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 const std::string kAsterisks(25, '*');
 
@@ -187,6 +203,40 @@ TEST_F(Zelvane, TheRunnersAreGivenThePortTheListenerTook) {
                            "1"));
     EXPECT_TRUE(WaitForLine("Test Success: Primary Network Location Available"));
     EXPECT_EQ(CountLogLines("All Primary Tests Complete"), 0);
+    EXPECT_TRUE(Stop(pid));
+}
+
+// When the process has no descriptor left, accepting fails: the listener tries again after a
+// pause, so a flood of connections that used up the descriptors delays a reply but loses none.
+TEST_F(Zelvane, ARepliesGetsThroughAfterAFloodUsedUpTheDescriptors) {
+    EnableTest(true, 1, At("later"));
+    AddAction(true, "Primary", Script("primary"));
+    pid_t pid = Start();
+    int port = WaitForPort(pid);
+    ASSERT_TRUE(WaitUntil([this] { return Runners().size() == 1; }));
+    ASSERT_TRUE(WaitForLine("Primary test: Network Location Available " + At("later")));
+    auto descriptors = [pid] {
+        auto entries = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd");
+        return static_cast<rlim_t>(std::distance(begin(entries), end(entries)));
+    };
+    rlimit limit{descriptors() + 4, descriptors() + 4};
+    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &limit, nullptr), 0);
+
+    // Idle connections (fewer than the listener's queue holds, so that connecting never blocks)
+    // until every descriptor is in use and connections wait that cannot be accepted. They stay a
+    // while, so that the listener meets the accept error before they go.
+    std::vector<int> flood;
+    for (int i = 0; i < 40; ++i)
+        flood.push_back(ConnectOnLoopback(port));
+    ASSERT_TRUE(
+        WaitUntil([&] { return descriptors() >= limit.rlim_cur && Listening(pid).waiting > 0; }));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    for (int fd : flood)
+        close(fd);
+    std::filesystem::create_directories(At("later"));
+    EXPECT_TRUE(WaitForLine("Primary action sequence finished"));
+    EXPECT_EQ(CountLogLines("All Primary Tests Complete"), 1);
+    EXPECT_EQ(RecordOf(1), std::vector<std::string>{"start primary"});
     EXPECT_TRUE(Stop(pid));
 }
 

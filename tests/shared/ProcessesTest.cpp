@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,6 +86,23 @@ TEST_F(Processes, TheInstanceLockShunsAFolderThatIsNotTheUsersAlone) {
         close(fd);
     }
     root_.ExportAsRoot();
+}
+
+// With no descriptor left (a flood of connections, say), the state file of a process cannot be
+// opened: a process that can be signalled is alive all the same.
+TEST_F(Processes, AProcessIsRunningWhenNoDescriptorIsLeftToReadItsState) {
+    pid_t parent = getpid();
+    EXPECT_EQ(InChild([parent] {
+                  rlimit limit{64, 64};
+                  setrlimit(RLIMIT_NOFILE, &limit);
+                  while (dup(0) >= 0) {
+                  }
+                  if (errno != EMFILE)
+                      return 2;
+                  return platform::ProcessExists(parent) && platform::ProcessExists(getpid()) ? 0
+                                                                                              : 1;
+              }),
+              0);
 }
 
 // A program file replaced while its process runs (an upgrade, a rebuild) reads as
