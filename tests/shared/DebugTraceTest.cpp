@@ -1,6 +1,7 @@
 #include "shared/DebugTrace.h"
 #include "RootFixture.h"
 #include "shared/EventLog.h"
+#include "shared/modReg2Ini.h"
 #include "shared/toolkit/CoreTools.h"
 #include "tests/support/MessageBoxRecorder.h"
 
@@ -127,6 +128,16 @@ TEST_F(DebugTrace, AFolderThatCannotBeCreatedIsReportedForEveryLine) {
     CoreTools::SetDebugPath(At("trace/"));
     WriteDebugLog("unindented", 5, IndentNone); // the failed line did not indent
     EXPECT_EQ(Messages(), (std::vector<std::string>{" unindented"}));
+}
+
+TEST_F(DebugTrace, ASettingsFileTooLargeToReadIsSaidOnce) {
+    CoreTools::SetDebugLevel(5);
+    WriteFile(SettingsFile(), "[General]\r\nUsePassword=1\r\n" + std::string(1 << 20, ';'));
+    for (int read = 0; read < 3; ++read)
+        EXPECT_EQ(RegGetLong(HKEY_LOCAL_MACHINE, "SOFTWARE\\Orvanta\\Zelvane v1", "UsePassword", 0),
+                  0);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{" The file " + SettingsFile() +
+                                                    " cannot be read: larger than 1 MiB"}));
 }
 
 TEST(InitDebugMode, TakesTheLevelFromTheSwitchOrTheRegistry) {
