@@ -2,7 +2,7 @@
 
 #include "platform/FileStore.h"
 
-#include <cstring>
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -14,20 +14,14 @@ const char* const kLineEnd = "\r\n";
 
 // Splits at CR LF, LF or a lone CR; calls line(text, end) for each line.
 template <typename F> void ForEachLine(std::string_view text, F line) {
-    const char* data = text.data();
     size_t start = 0;
     while (start < text.size()) {
-        size_t size = text.size() - start;
-        const void* newline = std::memchr(data + start, '\n', size);
-        size_t stop =
-            newline ? static_cast<size_t>(static_cast<const char*>(newline) - data) : text.size();
-        const void* cr = std::memchr(data + start, '\r', stop - start);
-        size_t endLength = newline ? 1 : 0;
-        if (cr) {
-            size_t at = static_cast<size_t>(static_cast<const char*>(cr) - data);
-            endLength = at + 1 == stop && newline ? 2 : 1;
-            stop = at;
+        size_t stop = text.find_first_of("\r\n", start);
+        if (stop == std::string_view::npos) {
+            line(text.substr(start), std::string_view());
+            return;
         }
+        size_t endLength = text.substr(stop, 2) == "\r\n" ? 2 : 1;
         line(text.substr(start, stop - start), text.substr(stop, endLength));
         start = stop + endLength;
     }
@@ -91,11 +85,15 @@ std::optional<ProfileText::Range> ProfileText::FindSection(std::string_view sect
     return std::nullopt;
 }
 
-std::optional<size_t> ProfileText::FindEntry(const Range& range, std::string_view name) const {
+bool ProfileText::IsEntry(const Line& line, std::string_view name) const {
     std::string entryName;
     std::string_view value;
+    return dialect_.split(line.text, entryName, value) && SameName(entryName, name);
+}
+
+std::optional<size_t> ProfileText::FindEntry(const Range& range, std::string_view name) const {
     for (size_t i = range.header + 1; i < range.end; ++i)
-        if (dialect_.split(lines_[i].text, entryName, value) && SameName(entryName, name))
+        if (IsEntry(lines_[i], name))
             return i;
     return std::nullopt;
 }
@@ -143,13 +141,13 @@ bool ProfileText::Remove(std::string_view section, std::string_view name) {
     auto range = FindSection(section);
     if (!range)
         return false;
-    bool removed = false;
-    while (auto entry = FindEntry(*range, name)) {
-        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(*entry));
-        --range->end;
-        removed = true;
-    }
-    return removed;
+    auto first = lines_.begin() + static_cast<std::ptrdiff_t>(range->header + 1);
+    auto last = lines_.begin() + static_cast<std::ptrdiff_t>(range->end);
+    auto kept = std::remove_if(first, last, [&](const Line& line) { return IsEntry(line, name); });
+    if (kept == last)
+        return false;
+    lines_.erase(kept, last);
+    return true;
 }
 
 std::string ProfileText::Text() const {

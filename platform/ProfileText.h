@@ -44,6 +44,7 @@ private:
         size_t end;
     };
     std::optional<Range> FindSection(std::string_view section) const;
+    bool IsEntry(const Line& line, std::string_view name) const;
     std::optional<size_t> FindEntry(const Range& range, std::string_view name) const;
     void Append(std::string_view text);
     std::string_view Keep(std::string text);
