@@ -1,6 +1,5 @@
 #include "platform/FileStore.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -202,15 +201,10 @@ ReadResult ReadWholeFile(const std::string& path, std::string& content) {
         return Refused(path, "not a regular file", content);
     if (static_cast<size_t>(info.st_size) > kLargestFile)
         return Refused(path, "larger than 1 MiB", content);
-    // One spare byte, so that the read that finds the end needs no larger buffer.
-    content.resize(static_cast<size_t>(info.st_size) + 1);
+    // The file as it stood when it was looked at: a file that grows is not followed.
+    content.resize(static_cast<size_t>(info.st_size));
     size_t done = 0;
-    for (;;) {
-        if (done == content.size()) {
-            if (done > kLargestFile) // it grew while it was read
-                return Refused(path, "larger than 1 MiB", content);
-            content.resize(std::min(2 * done, kLargestFile + 1));
-        }
+    while (done < content.size()) {
         ssize_t n = read(fd.get(), content.data() + done, content.size() - done);
         if (n < 0 && errno == EINTR)
             continue;

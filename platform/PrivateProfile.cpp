@@ -50,6 +50,10 @@ bool ValidNames(const std::string& section, const std::string& key) {
 
 } // namespace
 
+const ProfileDialect& IniDialect() {
+    return kIni;
+}
+
 std::string GetPrivateProfileString(const std::string& section, const std::string& key,
                                     const std::string& defaultValue, const std::string& file) {
     auto value = ReadProfileValue(file, kIni, section, key);

@@ -11,6 +11,11 @@
 
 namespace platform {
 
+struct ProfileDialect;
+
+// The rules of an INI entry line ("name=value"), for reading a profile text held in memory.
+const ProfileDialect& IniDialect();
+
 std::string GetPrivateProfileString(const std::string& section, const std::string& key,
                                     const std::string& defaultValue, const std::string& file);
 

@@ -12,16 +12,23 @@ namespace {
 
 const char* const kLineEnd = "\r\n";
 
-// Splits at CR LF, LF or a lone CR; calls line(text, end) for each line.
+// Splits at CR LF, LF or a lone CR; calls line(text, end) for each line. The next CR and the
+// next LF are each looked for again only once passed, so every byte is looked at once for each.
 template <typename F> void ForEachLine(std::string_view text, F line) {
+    size_t cr = text.find('\r');
+    size_t lf = text.find('\n');
     size_t start = 0;
     while (start < text.size()) {
-        size_t stop = text.find_first_of("\r\n", start);
+        if (cr < start)
+            cr = text.find('\r', start);
+        if (lf < start)
+            lf = text.find('\n', start);
+        size_t stop = std::min(cr, lf);
         if (stop == std::string_view::npos) {
             line(text.substr(start), std::string_view());
             return;
         }
-        size_t endLength = text.substr(stop, 2) == "\r\n" ? 2 : 1;
+        size_t endLength = stop == cr && lf == stop + 1 ? 2 : 1;
         line(text.substr(start, stop - start), text.substr(stop, endLength));
         start = stop + endLength;
     }
@@ -40,10 +47,9 @@ std::string IndexKey(std::string_view section, std::string_view name) {
     return LowerCase(section) + '\n' + LowerCase(name);
 }
 
-using ProfileIndex = std::unordered_map<std::string, std::string>;
+} // namespace
 
-ProfileIndex BuildIndex(std::string_view text, const ProfileDialect& dialect) {
-    ProfileIndex index;
+ProfileIndex::ProfileIndex(std::string_view text, const ProfileDialect& dialect) {
     std::unordered_set<std::string> seenSections;
     std::optional<std::string> section;
     std::string name;
@@ -53,13 +59,18 @@ ProfileIndex BuildIndex(std::string_view text, const ProfileDialect& dialect) {
             std::string lower = LowerCase(*header);
             section = seenSections.insert(lower).second ? std::optional(lower) : std::nullopt;
         } else if (section && dialect.split(line, name, value)) {
-            index.try_emplace(*section + '\n' + LowerCase(name), value);
+            values_.try_emplace(*section + '\n' + LowerCase(name), value);
         }
     });
-    return index;
 }
 
-} // namespace
+std::optional<std::string_view> ProfileIndex::Find(std::string_view section,
+                                                   std::string_view name) const {
+    auto found = values_.find(IndexKey(section, name));
+    if (found == values_.end())
+        return std::nullopt;
+    return found->second;
+}
 
 ProfileText::ProfileText(std::string_view text, const ProfileDialect& dialect)
     : source_(text), dialect_(dialect) {
@@ -179,14 +190,12 @@ std::optional<std::string> ReadProfileValue(const std::string& path, const Profi
     std::lock_guard lock(mutex);
     Parsed& parsed = cache[path];
     if (parsed.dialect != &dialect || parsed.content != content) {
-        parsed.index = BuildIndex(content, dialect);
+        parsed.index = ProfileIndex(content, dialect);
         parsed.content = std::move(content);
         parsed.dialect = &dialect;
     }
-    auto found = parsed.index.find(IndexKey(section, name));
-    if (found == parsed.index.end())
-        return std::nullopt;
-    return found->second;
+    auto value = parsed.index.Find(section, name);
+    return value ? std::optional<std::string>(*value) : std::nullopt;
 }
 
 } // namespace platform
