@@ -12,9 +12,16 @@ std::function<int()>& WindowCounter() {
     return counter;
 }
 
+std::function<MemoryUsage()>& MemoryUsageSource() {
+    static std::function<MemoryUsage()> source;
+    return source;
+}
+
 } // namespace
 
 MemoryUsage CurrentMemoryUsage() {
+    if (const auto& source = MemoryUsageSource())
+        return source();
     MemoryUsage usage;
     std::FILE* status = std::fopen("/proc/self/status", "re");
     if (!status)
@@ -29,6 +36,10 @@ MemoryUsage CurrentMemoryUsage() {
     }
     std::fclose(status);
     return usage;
+}
+
+void SetMemoryUsageSource(std::function<MemoryUsage()> source) {
+    MemoryUsageSource() = std::move(source);
 }
 
 int OpenHandleCount() {
