@@ -247,4 +247,9 @@ void SetRefusedFileHandler(std::function<void(const std::string&)> handler) {
     RefusedFileHandler() = std::move(handler);
 }
 
+bool AppendToFile(const std::string& path, const std::string& text) {
+    FileDescriptor fd(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    return fd.valid() && WriteAll(fd.get(), text);
+}
+
 } // namespace platform

@@ -33,6 +33,11 @@ ReadResult ReadSharedFile(const std::string& path, std::string& content);
 // result is true when the file holds the edited text afterwards.
 bool UpdateFile(const std::string& path, const std::function<bool(std::string&)>& edit);
 
+// Appends text to the file with one write on a descriptor opened for appending, creating the
+// file (mode 0644) but not its folder, so that lines of concurrent writers never interleave.
+// False when it cannot.
+bool AppendToFile(const std::string& path, const std::string& text);
+
 // Receives one line of text, once per file and process, when a file is not read because it is
 // not a regular file or is too large (the debug trace takes it).
 void SetRefusedFileHandler(std::function<void(const std::string&)> handler);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <string_view>
+#include <sys/utsname.h>
 
 namespace platform {
 namespace {
@@ -61,6 +63,12 @@ int TopLevelWindowCount() {
 
 void SetTopLevelWindowCounter(std::function<int()> counter) {
     WindowCounter() = std::move(counter);
+}
+
+bool RunsAs32BitOn64BitKernel() {
+    utsname system{};
+    return sizeof(void*) == 4 && uname(&system) == 0 &&
+           std::string_view(system.machine) == "x86_64";
 }
 
 } // namespace platform

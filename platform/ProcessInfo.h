@@ -23,4 +23,7 @@ int OpenHandleCount();
 int TopLevelWindowCount();
 void SetTopLevelWindowCounter(std::function<int()> counter);
 
+// True when the process is a 32-bit build running on an x86_64 kernel.
+bool RunsAs32BitOn64BitKernel();
+
 } // namespace platform

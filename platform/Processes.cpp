@@ -90,6 +90,10 @@ pid_t StartProcess(const std::string& program, const std::vector<std::string>& a
     return pid;
 }
 
+pid_t OpenWithDesktop(const std::string& target) {
+    return StartProcess("xdg-open", {target});
+}
+
 void WaitForChild(pid_t pid) {
     if (auto& waiter = ChildWaiter()) {
         waiter(pid);

@@ -17,6 +17,11 @@ void SleepMilliseconds(int milliseconds);
 // handed to the child-start hook (which a program with an event loop uses to reap it).
 pid_t StartProcess(const std::string& program, const std::vector<std::string>& arguments);
 
+// Opens a document, folder or web page with the desktop's program for it: "xdg-open", looked for
+// on the PATH, with the target as its one argument (never through a shell). The started
+// process's id, 0 when it could not be started.
+pid_t OpenWithDesktop(const std::string& target);
+
 // Waits until the child has ended. The default blocks in waitpid; a program with an event loop
 // installs a waiter that keeps its loop running.
 void WaitForChild(pid_t pid);

@@ -8,6 +8,8 @@
 #include "runner/modPing.h"
 #include "shared/EventLog.h"
 #include "shared/MultimediaAPI.h"
+#include "shared/ReplyMessage.h"
+#include "shared/TesterCommandLine.h"
 #include "shared/modZelvane.h"
 #include "shared/toolkit/FileTools.h"
 
@@ -18,7 +20,6 @@
 
 namespace {
 
-constexpr char kReplySeparator = 23;
 constexpr int kPauseMilliseconds = 1000;
 constexpr int kSqlServerPauseMilliseconds = 3000;
 constexpr int kFailuresPerLogLine = 60;
@@ -64,11 +65,6 @@ double RunnerClock::Now() {
         .count();
 }
 
-std::string ReplyMessage(std::int32_t testType, bool isPrimary) {
-    return std::string("SUCCESS") + kReplySeparator + std::to_string(testType) + kReplySeparator +
-           (isPrimary ? "1" : "0");
-}
-
 bool frmMain::Form_Load(const std::string& commandLine) {
     if (!ReadCommandLine(commandLine))
         return false;
@@ -78,13 +74,13 @@ bool frmMain::Form_Load(const std::string& commandLine) {
 }
 
 bool frmMain::ReadCommandLine(const std::string& commandLine) {
-    std::string port = Item(commandLine, "ReplyPort");
+    std::string port = Item(commandLine, kReplyPortItem);
     std::optional<std::int32_t> replyPort = WholeNumberOf(port);
     if (replyPort == 0) {
         ShowExclamation("No TCP Reply Port Specified!");
         return false;
     }
-    std::string type = Item(commandLine, "TestType");
+    std::string type = Item(commandLine, kTestTypeItem);
     std::optional<std::int32_t> testType = WholeNumberOf(type);
     if (!replyPort || !testType) {
         ShowExclamation(!replyPort ? "Invalid TCP Reply Port: " + port
@@ -93,8 +89,8 @@ bool frmMain::ReadCommandLine(const std::string& commandLine) {
     }
     mReplyPort = *replyPort;
     mTestType = *testType;
-    mIsPrimary = platform::LeadingNumber(Item(commandLine, "Primary")) == 1;
-    mData = Item(commandLine, "Data");
+    mIsPrimary = platform::LeadingNumber(Item(commandLine, kPrimaryItem)) == 1;
+    mData = Item(commandLine, kDataItem);
     return true;
 }
 

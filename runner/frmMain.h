@@ -17,9 +17,6 @@ public:
     virtual double Now();
 };
 
-// "SUCCESS", byte 23, the test type in decimal, byte 23, "1" (primary) or "0" (alternate).
-std::string ReplyMessage(std::int32_t testType, bool isPrimary);
-
 class frmMain {
 public:
     explicit frmMain(RunnerClock& clock) : mClock(clock) {}

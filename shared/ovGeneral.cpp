@@ -1,16 +1,14 @@
 #include "shared/ovGeneral.h"
 
+#include "platform/FileStatus.h"
 #include "platform/Locations.h"
 #include "platform/PrivateProfile.h"
+#include "platform/ProcessInfo.h"
 #include "platform/Processes.h"
 #include "shared/DebugTrace.h"
 #include "shared/modReg2Ini.h"
 #include "shared/toolkit/DateTools.h"
 #include "shared/toolkit/FileTools.h"
-
-#include <string_view>
-#include <sys/utsname.h>
-#include <unistd.h>
 
 int WriteIniValue(const std::string& section, const std::string& key, const std::string& value,
                   const std::string& file, const std::string& defaultValue) {
@@ -24,11 +22,6 @@ namespace {
 
 const char* const kSignwellKey = "SOFTWARE\\Orvanta\\Utils\\Signwell v2";
 const char* const kUpdateDateValue = "UpdateInformationFileDateUTC";
-const char* const kOpener = "/usr/bin/xdg-open";
-
-bool IsExecutableFile(const std::string& file) {
-    return FileTools::FileExists(file) && access(file.c_str(), X_OK) == 0;
-}
 
 std::string SignwellFolder() {
     std::string folder = RegGetString(HKEY_LOCAL_MACHINE, kSignwellKey, "AppLocation", "");
@@ -48,8 +41,8 @@ bool IsProcessRunning(pid_t processId) {
 }
 
 void ShellExecuteAndWait(const std::string& file, bool wait) {
-    pid_t pid = IsExecutableFile(file) ? platform::StartProcess(file, {})
-                                       : platform::StartProcess(kOpener, {file});
+    pid_t pid = platform::IsExecutableFile(file) ? platform::StartProcess(file, {})
+                                                 : platform::OpenWithDesktop(file);
     if (wait && pid != 0)
         platform::WaitForChild(pid);
 }
@@ -69,9 +62,7 @@ void LaunchSignwell2() {
 }
 
 bool IsRunningOnWow64() {
-    utsname system{};
-    return sizeof(void*) == 4 && uname(&system) == 0 &&
-           std::string_view(system.machine) == "x86_64";
+    return platform::RunsAs32BitOn64BitKernel();
 }
 
 void CopyStringToByteArray(std::vector<unsigned char>& bytes, const std::string& text) {

@@ -36,6 +36,12 @@ std::string AddArgument(const std::string& line, const std::string& name, const 
 // Reverses the percent-encoding of AddArgument.
 std::string DecodeArgValueEx(const std::string& value);
 
+// The key filter of text boxes: the character code to keep for a typed key, 0 to discard it.
+// Mode 1, numeric entry, keeps the digits "0" to "9" and the control keys (codes below 32, such
+// as backspace and the clipboard's Ctrl+C, Ctrl+V, Ctrl+X and Ctrl+Z) and discards every other
+// key; any other mode keeps every key.
+std::int16_t FilterKeyAscii(std::int16_t keyAscii, std::int32_t mode);
+
 struct ProcessInfo {
     pid_t ProcessId = 0;
 };

@@ -1,10 +1,10 @@
 #include "shared/DebugTrace.h"
-#include "RootFixture.h"
 #include "platform/ProcessInfo.h"
 #include "shared/EventLog.h"
 #include "shared/modReg2Ini.h"
 #include "shared/toolkit/CoreTools.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/RootFixture.h"
 
 #include <regex>
 #include <sys/wait.h>
@@ -151,18 +151,26 @@ TEST_F(DebugTrace, ASettingsFileTooLargeToReadIsSaidOnce) {
 
 TEST(InitDebugMode, TakesTheLevelFromTheSwitchOrTheRegistry) {
     struct {
+        const char* name;
         const char* arguments;
         std::int32_t expected;
     } cases[] = {
-        {"/debug", 10},          {"/DEBUG=normal", 5},     {"/Debug=MEDIUM", 5},
-        {"/DEBUG=OFF", 0},       {"/DEBUG=", 10},          {"/DEBUG=\"NONE\"", 0},
-        {"x/DEBUG=NONE", 10},    {"  /debug=none  ", 0},   {"/DEBUG=MAX", 10},
-        {"/DEBUG=whatever", 10}, {"a /DEBUG=NORMAL b", 5},
+        {"switch alone", "/debug", 10},
+        {"normal", "/DEBUG=normal", 5},
+        {"medium", "/Debug=MEDIUM", 5},
+        {"off", "/DEBUG=OFF", 0},
+        {"empty level", "/DEBUG=", 10},
+        {"quoted none", "/DEBUG=\"NONE\"", 0},
+        {"not at an item's start", "x/DEBUG=NONE", 10},
+        {"blanks around", "  /debug=none  ", 0},
+        {"max", "/DEBUG=MAX", 10},
+        {"unknown level", "/DEBUG=whatever", 10},
+        {"among other items", "a /DEBUG=NORMAL b", 5},
     };
     for (const auto& c : cases) {
         CoreTools::SetDebugLevel(0);
         InitDebugMode(c.arguments);
-        EXPECT_EQ(CoreTools::DebugLevel(), c.expected) << c.arguments;
+        EXPECT_EQ(CoreTools::DebugLevel(), c.expected) << c.name;
     }
     CoreTools::SetDebugLevel(3);
     InitDebugMode("/DEBUG=OFF");
@@ -181,21 +189,22 @@ TEST_F(DebugTrace, WithoutTheSwitchTheRegistryDecides) {
 
 TEST(GetCommandLineValue, FindsKeysOnlyAtItemStarts) {
     struct {
+        const char* name;
         const char* source;
         const char* key;
         const char* expected;
     } cases[] = {
-        {"/A=1 /B=2", "/B", "2"},
-        {"/a=1", "/A", "1"},
-        {"x/A=1", "/A", ""},
-        {"/A=\"two words\" /B=3", "/A", "two words"},
-        {"/A=\"open quote", "/A", "open quote"},
-        {"/A= /B=3", "/A", ""},
-        {"/A", "/A", ""},
-        {"/A=1 /A=2", "/A", "1"},
+        {"second item", "/A=1 /B=2", "/B", "2"},
+        {"other case", "/a=1", "/A", "1"},
+        {"inside a word", "x/A=1", "/A", ""},
+        {"quoted", "/A=\"two words\" /B=3", "/A", "two words"},
+        {"unclosed quote", "/A=\"open quote", "/A", "open quote"},
+        {"empty value", "/A= /B=3", "/A", ""},
+        {"no separator", "/A", "/A", ""},
+        {"first of two", "/A=1 /A=2", "/A", "1"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(GetCommandLineValue(c.source, c.key, "=", " "), c.expected) << c.source;
+        EXPECT_EQ(GetCommandLineValue(c.source, c.key, "=", " "), c.expected) << c.name;
 }
 
 } // namespace

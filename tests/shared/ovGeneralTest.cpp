@@ -1,11 +1,11 @@
 #include "shared/ovGeneral.h"
-#include "RootFixture.h"
 #include "shared/CSettings.h"
 #include "shared/DebugTrace.h"
 #include "shared/EventLog.h"
 #include "shared/modReg2Ini.h"
 #include "shared/toolkit/CoreTools.h"
 #include "shared/toolkit/DateTools.h"
+#include "tests/support/RootFixture.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,6 +67,20 @@ TEST_F(General, LaunchSignwell2StartsTheConfiguredProgramAndWaits) {
     std::filesystem::permissions(At("sw/Signwell2"), std::filesystem::perms::owner_all);
     LaunchSignwell2();
     EXPECT_EQ(ReadFile(At("sw/marker")), "ran\n");
+}
+
+// An executable file is started itself; anything else goes to the desktop's opener.
+TEST_F(General, ShellExecuteAndWaitStartsProgramsAndOpensEverythingElse) {
+    FakeDesktopOpener();
+    std::string program = Script("tool");
+    std::string document = At("notes.rtf");
+    WriteFile(document, "{\\rtf1 notes}");
+    ShellExecuteAndWait(program, true);
+    ShellExecuteAndWait(document, true);
+    ShellExecuteAndWait("https://example.invalid/page", true);
+    EXPECT_EQ(Record(),
+              (std::vector<std::string>{"start tool", "start xdg-open", "arg " + document,
+                                        "start xdg-open", "arg https://example.invalid/page"}));
 }
 
 TEST_F(General, UpdateInformationIsNewerUntilItsDateIsStored) {

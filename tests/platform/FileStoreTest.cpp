@@ -1,5 +1,5 @@
 #include "platform/FileStore.h"
-#include "RootFixture.h"
+#include "tests/support/RootFixture.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

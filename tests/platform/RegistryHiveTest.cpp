@@ -1,6 +1,6 @@
 #include "platform/RegistryHive.h"
-#include "RootFixture.h"
 #include "shared/toolkit/RegistryTools.h"
+#include "tests/support/RootFixture.h"
 
 using platform::HKEY_CURRENT_USER;
 using platform::HKEY_LOCAL_MACHINE;

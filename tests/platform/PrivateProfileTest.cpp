@@ -1,5 +1,5 @@
 #include "platform/PrivateProfile.h"
-#include "RootFixture.h"
+#include "tests/support/RootFixture.h"
 
 using platform::GetPrivateProfileInt;
 using platform::GetPrivateProfileString;
@@ -29,18 +29,23 @@ TEST_F(PrivateProfile, ReadsTheWayProfilesAreRead) {
                       "[Other]\r\n"
                       "Name=other\r\n");
     struct {
+        const char* name;
         const char* section;
         const char* key;
         const char* expected;
     } cases[] = {
-        {"General", "name", "spaced value"}, {"GENERAL", "Quoted", "  kept blanks "},
-        {"General", "Single", "x"},          {"General", "Dup", "first"},
-        {"General", "orphan", "<default>"},  {"General", "NoEquals line", "<default>"},
-        {"General", "Only", "<default>"},    {"Other", "Name", "other"},
-        {"Missing", "Name", "<default>"},
+        {"blanks around", "General", "name", "spaced value"},
+        {"quotes keep blanks", "GENERAL", "Quoted", "  kept blanks "},
+        {"single quote pair", "General", "Single", "x"},
+        {"first duplicate wins", "General", "Dup", "first"},
+        {"line before any section", "General", "orphan", "<default>"},
+        {"line without equals", "General", "NoEquals line", "<default>"},
+        {"duplicate section ignored", "General", "Only", "<default>"},
+        {"other section", "Other", "Name", "other"},
+        {"missing section", "Missing", "Name", "<default>"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Get(c.section, c.key), c.expected) << c.section << "/" << c.key;
+        EXPECT_EQ(Get(c.section, c.key), c.expected) << c.name;
 }
 
 TEST_F(PrivateProfile, AcceptsEveryLineEnd) {
