@@ -128,6 +128,32 @@ TEST_F(FileStore, WritersHoldAnEmptyLockFileBesideTheFile) {
     EXPECT_EQ(std::filesystem::file_size(Companion(".lock")), 0u);
 }
 
+// A process that may not write the folder (another user's settings, say) still reads the file:
+// without a lock while no lock file exists, under a shared lock on a read-only one otherwise.
+TEST_F(FileStore, AReaderThatMayNotWriteTheFolderStillReads) {
+    WriteFile(File(), "value\n");
+    std::filesystem::permissions(root_.Path(), std::filesystem::perms::all);
+    for (bool lockFileExists : {false, true}) {
+        if (lockFileExists) {
+            ASSERT_TRUE(Append(File(), "more")); // makes the lock file
+        }
+        std::string expected = lockFileExists ? "value\nmore\n" : "value\n";
+        chmod(At("conf").c_str(), 0555);
+        pid_t child = fork();
+        if (child == 0) {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                _exit(2);
+            _exit(Read(File()) == expected ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << (lockFileExists ? "read-only lock file" : "no lock file");
+        EXPECT_EQ(std::filesystem::exists(Companion(".lock")), lockFileExists);
+        chmod(At("conf").c_str(), 0755);
+    }
+}
+
 TEST_F(FileStore, WhoeverLocksNextEmptiesALeftoverSwapFile) {
     for (bool writer : {false, true}) {
         WriteFile(File(), "Secret=new\n");
