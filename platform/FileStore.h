@@ -20,7 +20,8 @@ namespace platform {
 
 enum class ReadResult { Ok, Missing, Failed };
 
-// Reads the whole file into content (left empty unless the result is Ok), without locking.
+// Reads the whole file into content (left empty unless the result is Ok), without locking: as
+// many bytes as its size says when it is opened (files under /proc, which say none, read empty).
 ReadResult ReadWholeFile(const std::string& path, std::string& content);
 
 // Reads the whole file under a shared lock. In a folder that this process may not write, where

@@ -1,5 +1,6 @@
 #include "runner/frmMain.h"
 
+#include "platform/Drives.h"
 #include "platform/MessageBox.h"
 #include "platform/Processes.h"
 #include "platform/Text.h"
@@ -99,8 +100,9 @@ void frmMain::RunTest() {
     case TestPing:
         return RepeatUntil(&frmMain::PingOnce, kPauseMilliseconds, " Ping: ");
     case TestFolder:
+        return RepeatUntil(&frmMain::ShareOnce, kPauseMilliseconds, " Folder Check: ");
     case TestDrive:
-        return RepeatUntil(&frmMain::FolderOnce, kPauseMilliseconds, " Folder Check: ");
+        return RepeatUntil(&frmMain::DriveOnce, kPauseMilliseconds, " Folder Check: ");
     case TestWait:
         mWaitTarget = std::floor(mClock.Now() + platform::LeadingNumber(mData));
         return RepeatUntil(&frmMain::WaitOnce, kPauseMilliseconds);
@@ -128,8 +130,14 @@ bool frmMain::PingOnce() {
     return PingAddress(mData, mPingReply, true) == 0;
 }
 
-bool frmMain::FolderOnce() {
-    return FileTools::FolderExists(mData);
+// An unmounted mount point is an existing empty folder: a folder at or below a mount point
+// that fstab declares is there only once that file system is mounted.
+bool frmMain::ShareOnce() {
+    return FileTools::FolderExists(mData) && !platform::AwaitsMount(mData);
+}
+
+bool frmMain::DriveOnce() {
+    return platform::DriveReady(mData);
 }
 
 bool frmMain::WaitOnce() {

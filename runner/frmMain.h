@@ -30,7 +30,8 @@ private:
     void RepeatUntil(bool (frmMain::*attempt)(), int pauseMilliseconds,
                      const char* failureWord = nullptr);
     bool PingOnce();
-    bool FolderOnce();
+    bool ShareOnce();
+    bool DriveOnce();
     bool WaitOnce();
     bool WaveOutOnce();
     bool WaveInOnce();

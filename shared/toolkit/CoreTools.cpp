@@ -78,6 +78,10 @@ std::string PadText(const std::string& text, int width, char padCharacter) {
     return text.size() >= wanted ? text : std::string(wanted - text.size(), padCharacter) + text;
 }
 
+std::string StripNulls(const std::string& text) {
+    return text.substr(0, text.find('\0'));
+}
+
 bool AppendToFile(const std::string& file, bool addLineBreak, const std::string& text) {
     return platform::AppendToFile(file, addLineBreak ? text + "\r\n" : text);
 }

@@ -17,6 +17,9 @@ void SetDebugPath(const std::string& path);
 // The text padded on the left with the pad character to at least width characters.
 std::string PadText(const std::string& text, int width, char padCharacter);
 
+// The text before its first NUL character (the whole text when it holds none).
+std::string StripNulls(const std::string& text);
+
 // Appends text (and CR LF when addLineBreak) with one write, creating the file but not its
 // folder, so that lines of concurrent writers never interleave. False when it cannot.
 bool AppendToFile(const std::string& file, bool addLineBreak, const std::string& text);

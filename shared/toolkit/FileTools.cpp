@@ -54,4 +54,8 @@ std::string GetFolderOfPath(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string GetFileName(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
 } // namespace FileTools

@@ -129,6 +129,33 @@ TEST_F(RunnerFlow, ReadsTheDataWithItsOuterTabs) {
     EXPECT_EQ(listener_.Receive(), ReplyMessage(1, true));
 }
 
+// An unmounted mount point is an existing empty folder: neither the drive at it nor a share
+// below it is there until the mount table shows the mount.
+TEST_F(RunnerFlow, WaitsForTheMountOfAnUnmountedMountPoint) {
+    std::string mountPoint = At("mnt/nas one");
+    std::filesystem::create_directories(mountPoint + "/share");
+    WriteFile(At("etc/fstab"), "nas:/vol " + At("mnt/nas\\040one") + " nfs defaults 0 0\n");
+    std::string unmounted = "1 0 8:1 / / rw - ext4 /dev/vda rw\n";
+    struct Case {
+        const char* name;
+        int testType;
+        std::string data;
+    };
+    for (const Case& c : {Case{"drive", TestDrive, mountPoint},
+                          Case{"share below it", TestFolder, mountPoint + "/share"}}) {
+        WriteFile(At("proc/self/mountinfo"), unmounted);
+        FakeClock clock;
+        clock.actionAt = 3;
+        clock.action = [&] {
+            WriteFile(At("proc/self/mountinfo"), unmounted + "2 1 0:50 / " + At("mnt/nas\\040one") +
+                                                     " rw - nfs nas:/vol rw\n");
+        };
+        ASSERT_TRUE(Run(clock, c.testType, true, c.data)) << c.name;
+        EXPECT_EQ(listener_.Receive(), ReplyMessage(c.testType, true)) << c.name;
+        EXPECT_EQ(clock.pauses.size(), 3u) << c.name; // the first pause, two failed attempts
+    }
+}
+
 class SoundFlow : public RunnerFlow {
 protected:
     void SetUp() override {
