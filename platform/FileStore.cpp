@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -187,11 +188,11 @@ ReadResult Refused(const std::string& path, const std::string& reason, std::stri
     return ReadResult::Failed;
 }
 
-} // namespace
-
-ReadResult ReadWholeFile(const std::string& path, std::string& content) {
+// Reads the file that fd (the result of opening path) stands for, as many bytes as its size
+// says: a file that grows while it is read is not followed.
+ReadResult ReadOpenedFile(int opened, const std::string& path, std::string& content) {
     content.clear();
-    FileDescriptor fd(open(path.c_str(), O_RDONLY | kOpenFlags));
+    FileDescriptor fd(opened);
     if (!fd.valid())
         return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
     struct stat info {};
@@ -201,7 +202,6 @@ ReadResult ReadWholeFile(const std::string& path, std::string& content) {
         return Refused(path, "not a regular file", content);
     if (static_cast<size_t>(info.st_size) > kLargestFile)
         return Refused(path, "larger than 1 MiB", content);
-    // The file as it stood when it was looked at: a file that grows is not followed.
     content.resize(static_cast<size_t>(info.st_size));
     size_t done = 0;
     while (done < content.size()) {
@@ -220,15 +220,31 @@ ReadResult ReadWholeFile(const std::string& path, std::string& content) {
     return ReadResult::Ok;
 }
 
-ReadResult ReadSharedFile(const std::string& path, std::string& content) {
+// Reads the file under a shared lock beside it; nothing when it turns out to be a link. Most
+// files are no links, so the link is looked for only by the opening, which refuses one.
+std::optional<ReadResult> ReadUnlessLink(const std::string& path, std::string& content) {
     content.clear();
-    std::string file = ResolvedPath(path);
-    FileLock lock(file, LOCK_SH);
+    FileLock lock(path, LOCK_SH);
     if (lock.locked())
-        EmptyLeftoverSwap(file);
+        EmptyLeftoverSwap(path);
     else if (!lock.absent())
         return lock.error() == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
-    return ReadWholeFile(file, content);
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | kOpenFlags);
+    if (fd < 0 && errno == ELOOP)
+        return std::nullopt;
+    return ReadOpenedFile(fd, path, content);
+}
+
+} // namespace
+
+ReadResult ReadWholeFile(const std::string& path, std::string& content) {
+    return ReadOpenedFile(open(path.c_str(), O_RDONLY | kOpenFlags), path, content);
+}
+
+ReadResult ReadSharedFile(const std::string& path, std::string& content) {
+    if (auto result = ReadUnlessLink(path, content))
+        return *result;
+    return ReadUnlessLink(ResolvedPath(path), content).value_or(ReadResult::Failed);
 }
 
 bool UpdateFile(const std::string& path, const std::function<bool(std::string&)>& edit) {
