@@ -118,9 +118,11 @@ public:
         locked_ = lockFile_.valid() && Lock(operation);
     }
     bool locked() const { return locked_; }
-    // The lock file is not there and this process cannot make it: the folder is missing, or it
-    // is read-only to this process and no writer has written there yet.
-    bool absent() const { return !lockFile_.valid() && error_ == ENOENT; }
+    // The lock file cannot be had: the folder is missing, or it is read-only to this process
+    // and the lock file is missing or not this process's to open (another user's settings).
+    bool unavailable() const {
+        return !lockFile_.valid() && (error_ == ENOENT || error_ == EACCES);
+    }
     int error() const { return error_; }
 
 private:
@@ -227,7 +229,7 @@ std::optional<ReadResult> ReadUnlessLink(const std::string& path, std::string& c
     FileLock lock(path, LOCK_SH);
     if (lock.locked())
         EmptyLeftoverSwap(path);
-    else if (!lock.absent())
+    else if (!lock.unavailable()) // an unavailable lock leaves only reading without one
         return lock.error() == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
     int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | kOpenFlags);
     if (fd < 0 && errno == ELOOP)

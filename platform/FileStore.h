@@ -25,7 +25,7 @@ enum class ReadResult { Ok, Missing, Failed };
 ReadResult ReadWholeFile(const std::string& path, std::string& content);
 
 // Reads the whole file under a shared lock. In a folder that this process may not write, where
-// no writer has made the lock file yet, the file is read without a lock.
+// the lock file is missing or not this process's to open, the file is read without a lock.
 ReadResult ReadSharedFile(const std::string& path, std::string& content);
 
 // Changes a file under an exclusive lock: reads it, lets edit change the text and replaces the

@@ -129,27 +129,32 @@ TEST_F(FileStore, WritersHoldAnEmptyLockFileBesideTheFile) {
 }
 
 // A process that may not write the folder (another user's settings, say) still reads the file:
-// without a lock while no lock file exists, under a shared lock on a read-only one otherwise.
+// under a shared lock on a lock file it may read, without a lock when it cannot have one.
 TEST_F(FileStore, AReaderThatMayNotWriteTheFolderStillReads) {
+    struct Case {
+        const char* name;
+        int lockFileMode; // 0: no lock file
+    };
     WriteFile(File(), "value\n");
     std::filesystem::permissions(root_.Path(), std::filesystem::perms::all);
-    for (bool lockFileExists : {false, true}) {
-        if (lockFileExists) {
-            ASSERT_TRUE(Append(File(), "more")); // makes the lock file
+    for (const Case& c : {Case{"no lock file", 0}, Case{"lock file for reading", 0644},
+                          Case{"lock file of its owner's alone", 0600}}) {
+        std::filesystem::remove(Companion(".lock"));
+        if (c.lockFileMode != 0) {
+            ASSERT_TRUE(UpdateFile(File(), [](std::string&) { return false; })) << c.name;
+            chmod(Companion(".lock").c_str(), static_cast<mode_t>(c.lockFileMode));
         }
-        std::string expected = lockFileExists ? "value\nmore\n" : "value\n";
         chmod(At("conf").c_str(), 0555);
         pid_t child = fork();
         if (child == 0) {
             if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
                 _exit(2);
-            _exit(Read(File()) == expected ? 0 : 1);
+            _exit(Read(File()) == "value\n" ? 0 : 1);
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << (lockFileExists ? "read-only lock file" : "no lock file");
-        EXPECT_EQ(std::filesystem::exists(Companion(".lock")), lockFileExists);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+        EXPECT_EQ(std::filesystem::exists(Companion(".lock")), c.lockFileMode != 0) << c.name;
         chmod(At("conf").c_str(), 0755);
     }
 }
