@@ -78,6 +78,7 @@ TEST_F(FileStore, OnlyRegularFilesOfAtMostOneMebibyteAreRead) {
     std::string limit(1 << 20, 'x');
     std::filesystem::create_directories(At("conf"));
     ASSERT_EQ(mkfifo(At("conf/pipe").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/null", At("conf/device"));
     struct {
         const char* name;
         std::string path;
@@ -87,6 +88,7 @@ TEST_F(FileStore, OnlyRegularFilesOfAtMostOneMebibyteAreRead) {
         {"exactly 1 MiB", At("conf/limit"), limit, ReadResult::Ok},
         {"one byte more", At("conf/above"), limit + "y", ReadResult::Failed},
         {"a pipe with no writer", At("conf/pipe"), "", ReadResult::Failed},
+        {"a link to a device", At("conf/device"), "", ReadResult::Failed},
         {"a folder", At("conf"), "", ReadResult::Failed},
         {"missing", At("conf/missing"), "", ReadResult::Missing},
     };
