@@ -3,6 +3,7 @@
 #include "engine/frmAlternateActive.h"
 #include "platform/Locations.h"
 #include "platform/MessageBox.h"
+#include "platform/Processes.h"
 #include "platform/qt/uHoverButton.h"
 #include "shared/DebugTrace.h"
 #include "shared/EventLog.h"
@@ -12,11 +13,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QUrl>
 
 namespace {
 
@@ -110,6 +109,6 @@ void frmMain::mnuUpdateInfo_Click() {
     std::string path = UpdateInformationFile();
     if (FileTools::GetFileSize(path) <= 0)
         return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    platform::OpenWithDesktop(path);
     StoreUpdateInformationFileDate(path, kSettingsKey);
 }

@@ -3,9 +3,9 @@
 // starts the actions of the sequence that completes, and lives in the notification area.
 #pragma once
 
-#include "engine/ActionRecord.h"
-#include "engine/TestRecord.h"
+#include "shared/ActionRecord.h"
 #include "shared/CSettings.h"
+#include "shared/TestRecord.h"
 
 #include <QDateTime>
 #include <QList>

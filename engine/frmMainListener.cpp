@@ -1,7 +1,7 @@
 // The reply listener: runners report their success on a TCP connection to 127.0.0.1.
 #include "engine/frmMain.h"
-#include "platform/Text.h"
 #include "shared/EventLog.h"
+#include "shared/ReplyMessage.h"
 #include "shared/modZelvane.h"
 
 #include <QTcpServer>
@@ -9,8 +9,6 @@
 #include <QTimer>
 
 namespace {
-
-const char kFieldSeparator = 23;
 
 // A runner sends 11 bytes and closes its connection at once: a few dozen connections held at
 // once are plenty, and one that has sent nothing for a few seconds is not a runner's. So no
@@ -93,13 +91,13 @@ void frmMain::sckReply_DataArrival(QTcpSocket* socket) {
 void frmMain::ProcessReply(const QByteArray& s) {
     if (mUnloaded)
         return;
-    QList<QByteArray> fields = s.split(kFieldSeparator);
-    if (fields.size() < 3 || fields[0] != "SUCCESS")
+    std::optional<TesterReply> reply =
+        ParseReplyMessage(std::string_view(s.constData(), static_cast<size_t>(s.size())));
+    if (!reply)
         return;
-    bool primary = platform::LeadingNumber(fields[2].toStdString()) == 1;
-    double testType = platform::LeadingNumber(fields[1].toStdString());
+    bool primary = reply->IsPrimary;
     for (TestRecord& test : mTests) {
-        if (test.IsPrimary == primary && test.TestType == testType) {
+        if (test.IsPrimary == primary && test.TestType == reply->TestType) {
             test.Finished = true;
             test.Failed = false;
             WriteToLogFile(std::string("Test Success: ") + (primary ? "Primary" : "Alternate") +

@@ -7,6 +7,7 @@
 #include "platform/qt/uHoverButton.h"
 #include "shared/DebugTrace.h"
 #include "shared/EventLog.h"
+#include "shared/TesterCommandLine.h"
 #include "shared/modZelvane.h"
 #include "shared/ovGeneral.h"
 #include "shared/toolkit/CoreTools.h"
@@ -66,11 +67,7 @@ void frmMain::TriggerTestSequence() {
 }
 
 void frmMain::StartRunner(TestRecord& test) {
-    std::string line;
-    line = CoreTools::AddArgument(line, "ReplyPort", std::to_string(mReplyPort), "=", false, " ");
-    line = CoreTools::AddArgument(line, "TestType", std::to_string(test.TestType), "=", false, " ");
-    line = CoreTools::AddArgument(line, "Primary", test.IsPrimary ? "1" : "0", "=", false, " ");
-    line = CoreTools::AddArgument(line, "Data", test.Data, "=", false, " ");
+    std::string line = TesterCommandLine(mReplyPort, test.TestType, test.IsPrimary, test.Data);
     CoreTools::ProcessInfo info;
     // The runner joins its arguments with blanks: the whole line goes as one argument.
     std::string program = platform::JoinPath(platform::ProgramFolder(), kRunnerFileName);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <string_view>
+#include <sys/utsname.h>
 
 namespace platform {
 namespace {
@@ -12,9 +14,16 @@ std::function<int()>& WindowCounter() {
     return counter;
 }
 
+std::function<MemoryUsage()>& MemoryUsageSource() {
+    static std::function<MemoryUsage()> source;
+    return source;
+}
+
 } // namespace
 
 MemoryUsage CurrentMemoryUsage() {
+    if (const auto& source = MemoryUsageSource())
+        return source();
     MemoryUsage usage;
     std::FILE* status = std::fopen("/proc/self/status", "re");
     if (!status)
@@ -29,6 +38,10 @@ MemoryUsage CurrentMemoryUsage() {
     }
     std::fclose(status);
     return usage;
+}
+
+void SetMemoryUsageSource(std::function<MemoryUsage()> source) {
+    MemoryUsageSource() = std::move(source);
 }
 
 int OpenHandleCount() {
@@ -50,6 +63,12 @@ int TopLevelWindowCount() {
 
 void SetTopLevelWindowCounter(std::function<int()> counter) {
     WindowCounter() = std::move(counter);
+}
+
+bool RunsAs32BitOn64BitKernel() {
+    utsname system{};
+    return sizeof(void*) == 4 && uname(&system) == 0 &&
+           std::string_view(system.machine) == "x86_64";
 }
 
 } // namespace platform

@@ -12,6 +12,8 @@ struct MemoryUsage {
 };
 
 MemoryUsage CurrentMemoryUsage();
+// Puts other figures in place of the process's own (a test's figures, say; nullptr ends that).
+void SetMemoryUsageSource(std::function<MemoryUsage()> source);
 
 // The number of open file descriptors (in place of the GDI object count).
 int OpenHandleCount();
@@ -20,5 +22,8 @@ int OpenHandleCount();
 // the program has installed a counter.
 int TopLevelWindowCount();
 void SetTopLevelWindowCounter(std::function<int()> counter);
+
+// True when the process is a 32-bit build running on an x86_64 kernel.
+bool RunsAs32BitOn64BitKernel();
 
 } // namespace platform

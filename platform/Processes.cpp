@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <spawn.h>
 #include <sys/file.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -115,6 +114,10 @@ pid_t StartProcess(const std::string& program, const std::vector<std::string>& a
     if (auto& hook = ChildStartHook())
         hook(pid);
     return pid;
+}
+
+pid_t OpenWithDesktop(const std::string& target) {
+    return StartProcess("xdg-open", {target});
 }
 
 void WaitForChild(pid_t pid) {
@@ -218,13 +221,6 @@ void EndProcess(pid_t pid, int graceMilliseconds) {
         SleepMilliseconds(1);
     }
     kill(pid, SIGKILL);
-}
-
-void EndWithParent() {
-    pid_t parent = getppid();
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) // the parent went before the signal was set
-        raise(SIGTERM);
 }
 
 bool AcquireSingleInstanceLock(const std::string& name) {

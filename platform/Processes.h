@@ -19,6 +19,11 @@ void SleepMilliseconds(int milliseconds);
 // reap it).
 pid_t StartProcess(const std::string& program, const std::vector<std::string>& arguments);
 
+// Opens a document, folder or web page with the desktop's program for it: "xdg-open", looked for
+// on the PATH, with the target as its one argument (never through a shell). The started
+// process's id, 0 when it could not be started.
+pid_t OpenWithDesktop(const std::string& target);
+
 // Waits until the child has ended. The default blocks in waitpid; a program with an event loop
 // installs a waiter that keeps its loop running.
 void WaitForChild(pid_t pid);
@@ -44,10 +49,6 @@ bool IsOwnChild(pid_t pid);
 
 // Ends the process: SIGTERM, then SIGKILL when it has not gone within the grace time.
 void EndProcess(pid_t pid, int graceMilliseconds = 500);
-
-// Makes the kernel end this process (SIGTERM) when the process that started it ends, however
-// that ends (killed, crashed); ends it at once when the parent has already gone meanwhile.
-void EndWithParent();
 
 // Takes the lock that makes this process the single instance of name for the user, held until
 // the process ends; false when another process holds it. The lock lives in the session's

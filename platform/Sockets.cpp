@@ -1,7 +1,9 @@
 #include "platform/Sockets.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <climits>
+#include <netdb.h>
 #include <sys/resource.h>
 
 namespace platform {
@@ -30,6 +32,20 @@ int SocketsCleanup() {
         return -1;
     --gStartCount;
     return 0;
+}
+
+bool ResolveHostName(const std::string& host, std::vector<std::string>& addresses) {
+    addresses.clear();
+    const hostent* entry = gethostbyname(host.c_str());
+    if (!entry)
+        return false;
+    for (char** at = entry->h_addr_list; *at; ++at)
+        addresses.emplace_back(*at, static_cast<size_t>(entry->h_length));
+    return true;
+}
+
+std::uint32_t Ipv4AddressOf(const std::string& dotted) {
+    return inet_addr(dotted.c_str());
 }
 
 } // namespace platform

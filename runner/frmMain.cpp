@@ -1,5 +1,6 @@
 #include "runner/frmMain.h"
 
+#include "platform/Drives.h"
 #include "platform/Locations.h"
 #include "platform/MessageBox.h"
 #include "platform/Processes.h"
@@ -10,6 +11,8 @@
 #include "shared/DebugTrace.h"
 #include "shared/EventLog.h"
 #include "shared/MultimediaAPI.h"
+#include "shared/ReplyMessage.h"
+#include "shared/TesterCommandLine.h"
 #include "shared/modZelvane.h"
 #include "shared/toolkit/FileTools.h"
 
@@ -20,7 +23,6 @@
 
 namespace {
 
-constexpr char kReplySeparator = 23;
 constexpr int kPauseMilliseconds = 1000;
 constexpr int kSqlServerPauseMilliseconds = 3000;
 constexpr int kFailuresPerLogLine = 60;
@@ -74,11 +76,6 @@ double RunnerClock::Now() {
         .count();
 }
 
-std::string ReplyMessage(std::int32_t testType, bool isPrimary) {
-    return std::string("SUCCESS") + kReplySeparator + std::to_string(testType) + kReplySeparator +
-           (isPrimary ? "1" : "0");
-}
-
 bool frmMain::Form_Load(const std::string& commandLine) {
     if (!ReadCommandLine(commandLine))
         return false;
@@ -88,13 +85,13 @@ bool frmMain::Form_Load(const std::string& commandLine) {
 }
 
 bool frmMain::ReadCommandLine(const std::string& commandLine) {
-    std::string port = Item(commandLine, "ReplyPort");
+    std::string port = Item(commandLine, kReplyPortItem);
     std::optional<std::int32_t> replyPort = WholeNumberOf(port);
     if (replyPort == 0) {
         ShowExclamation("No TCP Reply Port Specified!");
         return false;
     }
-    std::string type = Item(commandLine, "TestType");
+    std::string type = Item(commandLine, kTestTypeItem);
     std::optional<std::int32_t> testType = WholeNumberOf(type);
     if (!replyPort || !testType) {
         ShowExclamation(!replyPort ? "Invalid TCP Reply Port: " + port
@@ -103,8 +100,8 @@ bool frmMain::ReadCommandLine(const std::string& commandLine) {
     }
     mReplyPort = *replyPort;
     mTestType = *testType;
-    mIsPrimary = platform::LeadingNumber(Item(commandLine, "Primary")) == 1;
-    mData = Item(commandLine, "Data");
+    mIsPrimary = platform::LeadingNumber(Item(commandLine, kPrimaryItem)) == 1;
+    mData = Item(commandLine, kDataItem);
     return true;
 }
 
@@ -113,8 +110,9 @@ void frmMain::RunTest() {
     case TestPing:
         return RepeatUntil(&frmMain::PingOnce, kPauseMilliseconds, " Ping: ");
     case TestFolder:
+        return RepeatUntil(&frmMain::ShareOnce, kPauseMilliseconds, " Folder Check: ");
     case TestDrive:
-        return RepeatUntil(&frmMain::FolderOnce, kPauseMilliseconds, " Folder Check: ");
+        return RepeatUntil(&frmMain::DriveOnce, kPauseMilliseconds, " Folder Check: ");
     case TestWait:
         mWaitTarget = std::floor(mClock.Now() + platform::LeadingNumber(mData));
         return RepeatUntil(&frmMain::WaitOnce, kPauseMilliseconds);
@@ -155,8 +153,14 @@ void frmMain::ReportPingNotPermitted() {
     mPingNotPermittedLogged = true;
 }
 
-bool frmMain::FolderOnce() {
-    return FileTools::FolderExists(mData);
+// An unmounted mount point is an existing empty folder: a folder at or below a mount point
+// that fstab declares is there only once that file system is mounted.
+bool frmMain::ShareOnce() {
+    return FileTools::FolderExists(mData) && !platform::AwaitsMount(mData);
+}
+
+bool frmMain::DriveOnce() {
+    return platform::DriveReady(mData);
 }
 
 bool frmMain::WaitOnce() {

@@ -17,9 +17,6 @@ public:
     virtual double Now();
 };
 
-// "SUCCESS", byte 23, the test type in decimal, byte 23, "1" (primary) or "0" (alternate).
-std::string ReplyMessage(std::int32_t testType, bool isPrimary);
-
 class frmMain {
 public:
     explicit frmMain(RunnerClock& clock) : mClock(clock) {}
@@ -33,7 +30,8 @@ private:
     void RepeatUntil(bool (frmMain::*attempt)(), int pauseMilliseconds,
                      const char* failureWord = nullptr);
     bool PingOnce();
-    bool FolderOnce();
+    bool ShareOnce();
+    bool DriveOnce();
     bool WaitOnce();
     bool WaveOutOnce();
     bool WaveInOnce();

@@ -3,9 +3,6 @@
 #include "platform/MessageBox.h"
 #include "platform/Sockets.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-
 namespace {
 
 constexpr std::uint16_t kRequestedVersion = 0x0101;
@@ -14,9 +11,9 @@ constexpr int kEchoTimeoutMilliseconds = 500;
 
 bool gNotPermitted = false;
 
-std::string DottedAddress(const char* bytes, int length) {
+std::string DottedAddress(const std::string& bytes) {
     std::string text;
-    for (int i = 0; i < length; ++i)
+    for (size_t i = 0; i < bytes.size(); ++i)
         text += (i ? "." : "") + std::to_string(LowByteOf(static_cast<unsigned char>(bytes[i])));
     return text;
 }
@@ -25,8 +22,8 @@ std::int32_t PingFirstAddress(const std::string& address, ICMP_ECHO_REPLY& reply
     std::vector<std::string> addresses;
     if (!ResolveHostAddresses(address, addresses, false) || addresses.size() < 2)
         return -1;
-    in_addr_t target = inet_addr(addresses[1].c_str());
-    if (target == INADDR_NONE)
+    std::uint32_t target = platform::Ipv4AddressOf(addresses[1]);
+    if (target == platform::kNoIpv4Address)
         return -1;
     platform::IcmpHandle handle = platform::IcmpCreateFile();
     gNotPermitted = platform::IcmpNotPermitted(handle);
@@ -60,13 +57,13 @@ bool ResolveHostAddresses(const std::string& host, std::vector<std::string>& add
     addresses.assign(1, "");
     if (initSockets && !StartWinsock())
         return false;
-    const hostent* entry = gethostbyname(host.c_str());
-    if (entry)
-        for (char** at = entry->h_addr_list; *at; ++at)
-            addresses.push_back(DottedAddress(*at, entry->h_length));
+    std::vector<std::string> found;
+    bool resolved = platform::ResolveHostName(host, found);
+    for (const std::string& bytes : found)
+        addresses.push_back(DottedAddress(bytes));
     if (initSockets)
         StopWinsock();
-    return entry != nullptr;
+    return resolved;
 }
 
 bool StartWinsock() {

@@ -1,16 +1,16 @@
 #include "shared/ovGeneral.h"
 
+#include "platform/FileStatus.h"
 #include "platform/Locations.h"
+#include "platform/MessageBox.h"
 #include "platform/PrivateProfile.h"
+#include "platform/ProcessInfo.h"
 #include "platform/Processes.h"
 #include "shared/DebugTrace.h"
 #include "shared/modReg2Ini.h"
 #include "shared/toolkit/DateTools.h"
+#include "shared/toolkit/DialogTools.h"
 #include "shared/toolkit/FileTools.h"
-
-#include <string_view>
-#include <sys/utsname.h>
-#include <unistd.h>
 
 int WriteIniValue(const std::string& section, const std::string& key, const std::string& value,
                   const std::string& file, const std::string& defaultValue) {
@@ -24,11 +24,6 @@ namespace {
 
 const char* const kSignwellKey = "SOFTWARE\\Orvanta\\Utils\\Signwell v2";
 const char* const kUpdateDateValue = "UpdateInformationFileDateUTC";
-const char* const kOpener = "/usr/bin/xdg-open";
-
-bool IsExecutableFile(const std::string& file) {
-    return FileTools::FileExists(file) && access(file.c_str(), X_OK) == 0;
-}
 
 std::string SignwellFolder() {
     std::string folder = RegGetString(HKEY_LOCAL_MACHINE, kSignwellKey, "AppLocation", "");
@@ -41,6 +36,24 @@ std::string SignwellFolder() {
     return folder;
 }
 
+// The start folder of the picker that is open (one at a time).
+std::string& PickerStartFolder() {
+    static std::string folder;
+    return folder;
+}
+
+int OfferToCreateFolder(platform::FolderBrowseWindow& window, const std::string& folder) {
+    auto answer =
+        platform::ShowMessageBox("The folder '" + folder +
+                                     "' cannot be found\n\nDo you want it to be "
+                                     "created for you?",
+                                 platform::MessageIcon::Question, platform::MessageButtons::YesNo);
+    if (answer != platform::MessageAnswer::Yes || !FileTools::CreateFolder(folder))
+        return 1;
+    window.SetSelection(folder);
+    return 0;
+}
+
 } // namespace
 
 bool IsProcessRunning(pid_t processId) {
@@ -48,8 +61,8 @@ bool IsProcessRunning(pid_t processId) {
 }
 
 void ShellExecuteAndWait(const std::string& file, bool wait) {
-    pid_t pid = IsExecutableFile(file) ? platform::StartProcess(file, {})
-                                       : platform::StartProcess(kOpener, {file});
+    pid_t pid = platform::IsExecutableFile(file) ? platform::StartProcess(file, {})
+                                                 : platform::OpenWithDesktop(file);
     if (wait && pid != 0)
         platform::WaitForChild(pid);
 }
@@ -69,14 +82,42 @@ void LaunchSignwell2() {
 }
 
 bool IsRunningOnWow64() {
-    utsname system{};
-    return sizeof(void*) == 4 && uname(&system) == 0 &&
-           std::string_view(system.machine) == "x86_64";
+    return platform::RunsAs32BitOn64BitKernel();
 }
 
 void CopyStringToByteArray(std::vector<unsigned char>& bytes, const std::string& text) {
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+}
+
+std::string BrowseForFolder(platform::WindowHandle ownerWindow, const std::string& title,
+                            const std::string& startPath, std::uint32_t flags,
+                            BrowseCallback callback) {
+    PickerStartFolder() = startPath;
+    if (auto chosen = DialogTools::TakeNextChosenPath())
+        return *chosen;
+    if (!callback)
+        callback = BrowseForFolderCallback;
+    flags |= platform::BIF_RETURNONLYFSDIRS;
+    if (flags & platform::BIF_EDITBOX)
+        flags |= platform::BIF_VALIDATE;
+    auto chosen = platform::SHBrowseForFolder(
+        {ownerWindow, title, flags,
+         [callback](platform::FolderBrowseWindow& window, int event, const std::string& text) {
+             return callback(window, event, text, 0);
+         }});
+    return chosen.value_or("");
+}
+
+int BrowseForFolderCallback(platform::FolderBrowseWindow& window, int event,
+                            const std::string& text, std::intptr_t) {
+    if (event == platform::BFFM_INITIALIZED) {
+        const std::string& start = PickerStartFolder();
+        window.SetSelection(start.empty() ? DialogTools::DefaultFolder() : start);
+    } else if (event == platform::BFFM_VALIDATEFAILED) {
+        return OfferToCreateFolder(window, text);
+    }
+    return 0;
 }
 
 std::string FormatIsoDateTime(const DayTimeRecord& stamp) {

@@ -6,6 +6,7 @@
 #include "shared/CSettings.h"
 #include "tests/support/Loopback.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Wait.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -60,20 +61,16 @@ private:
     pid_t pid_ = 0;
 };
 
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::microseconds step) {
-    auto end = Clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (Clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(step);
-    }
-    return true;
+// Polls the condition every step, for at most 30 s.
+bool PollUntil(const std::function<bool()>& condition, std::chrono::microseconds step) {
+    return WaitUntil(condition, std::chrono::seconds(30),
+                     [step] { std::this_thread::sleep_for(step); });
 }
 
 int ListeningPort(pid_t pid) {
     // The event log names no port: the runners' command lines do.
     int port = 0;
-    WaitUntil(
+    PollUntil(
         [&] {
             for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
                 std::string cmdline = ReadFile(entry.path().string() + "/cmdline");
@@ -101,7 +98,7 @@ void BM_StartToFirstAction(benchmark::State& state) {
         zelvane.AddStartMarker();
         auto started = Clock::now();
         zelvane.Start();
-        if (!WaitUntil([&] { return zelvane.Started(); }, std::chrono::microseconds(200)))
+        if (!PollUntil([&] { return zelvane.Started(); }, std::chrono::microseconds(200)))
             state.SkipWithError("the action did not start");
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - started).count());
     }
@@ -119,7 +116,7 @@ void BM_ReplyToFirstAction(benchmark::State& state) {
         int port = ListeningPort(zelvane.Pid());
         auto sent = Clock::now();
         SendOnLoopback(port, std::string("SUCCESS\x17") + "1\x17" + "1");
-        if (!WaitUntil([&] { return zelvane.Started(); }, std::chrono::microseconds(50)))
+        if (!PollUntil([&] { return zelvane.Started(); }, std::chrono::microseconds(50)))
             state.SkipWithError("the action did not start");
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - sent).count());
         state.ResumeTiming();

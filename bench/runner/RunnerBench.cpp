@@ -2,6 +2,8 @@
 // not exist keeps its peak resident memory at most 3.0 MB and uses at most 20 ms of CPU per
 // minute; a runner whose test passes at once replies within 1.05 s of its start (1.0 s of it is
 // the pause before the first check).
+#include "shared/TesterCommandLine.h"
+#include "shared/modZelvane.h"
 #include "tests/support/Loopback.h"
 #include "tests/support/TempFolder.h"
 
@@ -80,8 +82,7 @@ void Measure(benchmark::State& state, const std::vector<std::string>& command) {
 
 void BM_RunnerWaitingForMissingFolder(benchmark::State& state) {
     ScopedRoot root("zelvane-bench");
-    Measure(state,
-            {RUNNER_PROGRAM, "ReplyPort=8925 TestType=1 Primary=1 Data=" + root.At("missing")});
+    Measure(state, {RUNNER_PROGRAM, TesterCommandLine(8925, TestFolder, true, root.At("missing"))});
 }
 BENCHMARK(BM_RunnerWaitingForMissingFolder)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -96,8 +97,7 @@ BENCHMARK(BM_ShellLoopWaitingForMissingFolder)->Iterations(1)->Unit(benchmark::k
 void BM_ReplyOfATestThatPassesAtOnce(benchmark::State& state) {
     ScopedRoot root("zelvane-bench");
     LoopbackListener listener;
-    std::string line =
-        "ReplyPort=" + std::to_string(listener.Port()) + " TestType=1 Primary=1 Data=/";
+    std::string line = TesterCommandLine(listener.Port(), TestFolder, true, "/");
     double slowest = 0;
     for (auto _ : state) {
         auto start = Clock::now();

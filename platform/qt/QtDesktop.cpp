@@ -2,39 +2,16 @@
 
 #include "platform/MessageBox.h"
 #include "platform/ProcessInfo.h"
+#include "platform/qt/DesktopMessageBox.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 namespace platform::qt {
 namespace {
 
-QMessageBox::Icon BoxIcon(MessageIcon icon) {
-    switch (icon) {
-    case MessageIcon::Critical:
-        return QMessageBox::Critical;
-    case MessageIcon::Question:
-        return QMessageBox::Question;
-    case MessageIcon::Exclamation:
-        return QMessageBox::Warning;
-    case MessageIcon::Information:
-        return QMessageBox::Information;
-    case MessageIcon::None:
-        break;
-    }
-    return QMessageBox::NoIcon;
-}
-
 MessageAnswer ShowQtMessageBox(const std::string& text, MessageIcon icon, MessageButtons buttons) {
-    bool question = buttons == MessageButtons::YesNo;
-    QMessageBox box(BoxIcon(icon), QApplication::applicationDisplayName(),
-                    QString::fromStdString(text),
-                    question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
-                    QApplication::activeWindow());
-    int answer = box.exec();
-    if (!question)
-        return MessageAnswer::Ok;
-    return answer == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+    return ShowDesktopMessageBox(QString::fromStdString(text), icon, buttons,
+                                 QApplication::activeWindow());
 }
 
 } // namespace

@@ -1,17 +1,17 @@
 #include "shared/toolkit/CoreTools.h"
 
+#include "platform/FileStore.h"
 #include "platform/HexText.h"
 #include "platform/Locations.h"
 #include "platform/Processes.h"
 #include "platform/Text.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace CoreTools {
 namespace {
+
+constexpr std::int32_t kNumericEntry = 1;
 
 std::int32_t gDebugLevel = 0;
 
@@ -48,8 +48,10 @@ std::string PercentEncoded(const std::string& value) {
     return encoded;
 }
 
+// Reading an unquoted value drops its outer tabs: a value with them goes in quotes too.
 std::string QuotedIfNeeded(const std::string& value) {
-    if (value.find(' ') == std::string::npos && !value.starts_with('"'))
+    if (value.find(' ') == std::string::npos && !value.starts_with('"') &&
+        platform::TrimBlanks(value) == value)
         return value;
     std::string inner = value;
     std::erase(inner, '"');
@@ -76,17 +78,12 @@ std::string PadText(const std::string& text, int width, char padCharacter) {
     return text.size() >= wanted ? text : std::string(wanted - text.size(), padCharacter) + text;
 }
 
+std::string StripNulls(const std::string& text) {
+    return text.substr(0, text.find('\0'));
+}
+
 bool AppendToFile(const std::string& file, bool addLineBreak, const std::string& text) {
-    std::string line = addLineBreak ? text + "\r\n" : text;
-    int fd = open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    ssize_t written;
-    do {
-        written = write(fd, line.data(), line.size());
-    } while (written < 0 && errno == EINTR);
-    close(fd);
-    return written == static_cast<ssize_t>(line.size());
+    return platform::AppendToFile(file, addLineBreak ? text + "\r\n" : text);
 }
 
 std::string ExtractToken(const std::string& text, int start, const std::string& delimiter,
@@ -123,6 +120,14 @@ std::string DecodeArgValueEx(const std::string& value) {
         }
     }
     return decoded;
+}
+
+std::int16_t FilterKeyAscii(std::int16_t keyAscii, std::int32_t mode) {
+    if (mode != kNumericEntry)
+        return keyAscii;
+    bool control = keyAscii >= 0 && keyAscii < 32;
+    bool digit = keyAscii >= '0' && keyAscii <= '9';
+    return control || digit ? keyAscii : std::int16_t{0};
 }
 
 pid_t RunProgram(const std::string& program, const std::vector<std::string>& arguments,

@@ -17,6 +17,9 @@ void SetDebugPath(const std::string& path);
 // The text padded on the left with the pad character to at least width characters.
 std::string PadText(const std::string& text, int width, char padCharacter);
 
+// The text before its first NUL character (the whole text when it holds none).
+std::string StripNulls(const std::string& text);
+
 // Appends text (and CR LF when addLineBreak) with one write, creating the file but not its
 // folder, so that lines of concurrent writers never interleave. False when it cannot.
 bool AppendToFile(const std::string& file, bool addLineBreak, const std::string& text);
@@ -28,13 +31,20 @@ std::string ExtractToken(const std::string& text, int start, const std::string& 
                          int& delimiterPos, bool ignoreCase, bool trim);
 
 // The line with the item name, separator and value appended, items apart by delimiter. A value
-// that holds a blank or begins with a double quote is written in double quotes (double quotes
-// inside it cannot be carried and are left out); encode percent-encodes the value instead.
+// that holds a blank, begins with a double quote or begins or ends with a tab is written in
+// double quotes (double quotes inside it cannot be carried and are left out); encode
+// percent-encodes the value instead.
 std::string AddArgument(const std::string& line, const std::string& name, const std::string& value,
                         const std::string& separator, bool encode, const std::string& delimiter);
 
 // Reverses the percent-encoding of AddArgument.
 std::string DecodeArgValueEx(const std::string& value);
+
+// The key filter of text boxes: the character code to keep for a typed key, 0 to discard it.
+// Mode 1, numeric entry, keeps the digits "0" to "9" and the control keys (codes below 32, such
+// as backspace and the clipboard's Ctrl+C, Ctrl+V, Ctrl+X and Ctrl+Z) and discards every other
+// key; any other mode keeps every key.
+std::int16_t FilterKeyAscii(std::int16_t keyAscii, std::int32_t mode);
 
 struct ProcessInfo {
     pid_t ProcessId = 0;

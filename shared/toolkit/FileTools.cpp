@@ -1,9 +1,9 @@
 #include "shared/toolkit/FileTools.h"
 
+#include "platform/FileStatus.h"
 #include "platform/Locations.h"
 
 #include <filesystem>
-#include <sys/stat.h>
 
 namespace FileTools {
 
@@ -23,23 +23,21 @@ std::string GetSpecialFolder(int id) {
 }
 
 bool FolderExists(const std::string& path) {
-    struct stat info {};
-    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return platform::StatusOf(path).Kind == platform::FileKind::Folder;
 }
 
 bool FileExists(const std::string& path) {
-    struct stat info {};
-    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return platform::StatusOf(path).Kind == platform::FileKind::Regular;
 }
 
 std::int64_t GetFileSize(const std::string& path) {
-    struct stat info {};
-    return FileExists(path) && stat(path.c_str(), &info) == 0 ? info.st_size : 0;
+    platform::FileStatus status = platform::StatusOf(path);
+    return status.Kind == platform::FileKind::Regular ? status.Size : 0;
 }
 
 std::time_t GetFileWriteTime(const std::string& path) {
-    struct stat info {};
-    return FileExists(path) && stat(path.c_str(), &info) == 0 ? info.st_mtime : 0;
+    platform::FileStatus status = platform::StatusOf(path);
+    return status.Kind == platform::FileKind::Regular ? status.WriteTime : 0;
 }
 
 bool CreateFolder(const std::string& path) {
@@ -54,6 +52,10 @@ std::string GetFolderOfPath(const std::string& path) {
     if (slash == std::string::npos)
         return "";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string GetFileName(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
 }
 
 } // namespace FileTools

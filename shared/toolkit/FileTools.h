@@ -34,4 +34,7 @@ bool CreateFolder(const std::string& path);
 // The folder part of a file path ("" for a bare name).
 std::string GetFolderOfPath(const std::string& path);
 
+// The file-name part of a path: what follows its last "/" (the whole text when it has none).
+std::string GetFileName(const std::string& path);
+
 } // namespace FileTools

@@ -1,5 +1,7 @@
 #include "shared/toolkit/SystemTools.h"
 
+#include "platform/Drives.h"
+
 #include <ctime>
 
 namespace SystemTools {
@@ -15,6 +17,10 @@ std::string LocalTimeText(const char* pattern) {
 
 std::string TimeStampText() {
     return LocalTimeText("%Y-%m-%d %H:%M:%S");
+}
+
+std::vector<std::string> DriveLettersOfType(std::int32_t driveType) {
+    return platform::MountPointsOfType(driveType);
 }
 
 } // namespace SystemTools

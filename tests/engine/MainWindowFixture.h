@@ -5,12 +5,12 @@
 #include "SettingsFixture.h"
 #include "engine/frmMain.h"
 #include "platform/qt/uHoverButton.h"
+#include "shared/ReplyMessage.h"
 #include "shared/toolkit/CoreTools.h"
 #include "tests/support/Loopback.h"
+#include "tests/support/QtWait.h"
 
-#include <QEventLoop>
 #include <QTcpServer>
-#include <QTimer>
 #include <QTreeWidget>
 #include <memory>
 
@@ -22,17 +22,6 @@ struct ListItem {
 inline void PrintTo(const ListItem& item, std::ostream* out) {
     *out << "{" << item.key << ", " << item.text << ", " << item.icon << ", " << item.toolTip
          << "}";
-}
-
-// Runs the event loop for a short while.
-inline void Spin(int milliseconds = 20) {
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-inline bool SpinUntil(const std::function<bool()>& condition) {
-    return WaitUntil(condition, std::chrono::seconds(30), [] { Spin(); });
 }
 
 class MainWindowFixture : public SettingsFixture {
@@ -79,7 +68,7 @@ protected:
         return status->Caption().toStdString();
     }
     std::string TraceText() const {
-        return ReadFile(At("root/var/log/DebugFiles/engine_tests.") + TodayText() + ".log");
+        return ReadFile(At("var/log/DebugFiles/engine_tests.") + TodayText() + ".log");
     }
 
     std::unique_ptr<frmMain> window_;

@@ -1,16 +1,16 @@
 // A fresh root with a settings object, and the ways the tests fill in the sequences.
 #pragma once
 
-#include "TempRoot.h"
 #include "shared/CSettings.h"
+#include "tests/support/RootFixture.h"
 
 #include <memory>
 #include <string>
 
-class SettingsFixture : public TempRoot {
+class SettingsFixture : public RootFixture {
 protected:
     void SetUp() override {
-        TempRoot::SetUp();
+        RootFixture::SetUp();
         settings_ = std::make_unique<CSettings>();
     }
 

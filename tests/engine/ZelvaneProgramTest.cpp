@@ -1,5 +1,7 @@
 // The whole start-up path: Zelvane with real runners, offscreen, on a fresh root.
 #include "ProgramFixture.h"
+#include "shared/ReplyMessage.h"
+#include "shared/TesterCommandLine.h"
 
 #include <sys/resource.h>
 
@@ -189,18 +191,15 @@ TEST_F(Zelvane, TheRunnersAreGivenThePortTheListenerTook) {
     ASSERT_TRUE(WaitUntil([this] { return Runners().size() == 2; }));
     for (const auto& [runner, arguments] : RunnerCommandLines())
         EXPECT_EQ(arguments.substr(arguments.find('\n') + 1),
-                  "ReplyPort=" + std::to_string(port) + " TestType=" +
-                      (arguments.find("TestType=1") != std::string::npos
-                           ? "1 Primary=1 Data=" + At("missing")
-                           : "4 Primary=1 Data=\"no such device\"") +
+                  (arguments.find("TestType=1") != std::string::npos
+                       ? TesterCommandLine(port, 1, true, At("missing"))
+                       : TesterCommandLine(port, 4, true, "no such device")) +
                       "\n");
 
     // Random data never crashes the listener; a well-formed reply still completes the test.
     for (int i = 0; i < 20; ++i)
         Send(port, std::string(static_cast<size_t>(1 + i * 37), static_cast<char>(i * 13)));
-    Send(port, std::string("SUCCESS\x17"
-                           "1\x17"
-                           "1"));
+    Send(port, ReplyMessage(1, true));
     EXPECT_TRUE(WaitForLine("Test Success: Primary Network Location Available"));
     EXPECT_EQ(CountLogLines("All Primary Tests Complete"), 0);
     EXPECT_TRUE(Stop(pid));
@@ -241,12 +240,22 @@ TEST_F(Zelvane, ARepliesGetsThroughAfterAFloodUsedUpTheDescriptors) {
 }
 
 TEST_F(Zelvane, NewUpdateInformationOpensOnceAndItsDateIsRecorded) {
-    WriteFile(At("prog/UPDATES.RTF"), "{\\rtf1 news}");
+    FakeDesktopOpener();
+    std::string notes = At("prog/UPDATES.RTF");
+    WriteFile(notes, "{\\rtf1 news}");
+    const std::vector<std::string> opened{"start xdg-open", "arg " + notes};
     pid_t pid = Start();
     ASSERT_TRUE(WaitForLine("Start Tests"));
+    EXPECT_EQ(RecordOf(opened.size()), opened);
     EXPECT_TRUE(Stop(pid));
-    std::string hive = ReadFile(At("root/home/.config/zelvane/HKEY_CURRENT_USER.reg"));
+    std::string hive = ReadFile(At("home/.config/zelvane/HKEY_CURRENT_USER.reg"));
     EXPECT_NE(hive.find("\"UpdateInformationFileDateUTC\"=\""), std::string::npos) << hive;
+
+    // The next start finds the date recorded and opens nothing.
+    pid = Start();
+    ASSERT_TRUE(WaitForLine("Start Tests", 2));
+    EXPECT_TRUE(Stop(pid));
+    EXPECT_EQ(Record(), opened);
 }
 
 // The only test that holds port 8925 itself; no other test assumes a port.

@@ -92,9 +92,7 @@ TEST_F(Actions, TheCountdownStartsTheAlternateActionsUnderTheBanner) {
 
     // A primary reply that was already on its way starts the primary actions as well, and
     // closes the banner.
-    SendReply(QByteArray("SUCCESS\x17"
-                         "3\x17"
-                         "1"));
+    SendReply(QByteArray::fromStdString(ReplyMessage(3, true)));
     ASSERT_TRUE(SpinUntil([this] { return CountLogLines("Primary action sequence finished"); }));
     for (QWidget* window : QApplication::topLevelWidgets())
         EXPECT_FALSE(window->objectName() == "frmAlternateActive" && window->isVisible());
@@ -111,9 +109,7 @@ TEST_F(Actions, TheCountdownShowsTheSecondsLeftAndAPrimaryCompletionStopsIt) {
     int seconds =
         std::stoi(StatusCaption().substr(std::string("Alternate Sequence Start in ").size()));
     EXPECT_TRUE(seconds >= 25 && seconds <= 30) << StatusCaption();
-    SendReply(QByteArray("SUCCESS\x17"
-                         "3\x17"
-                         "1"));
+    SendReply(QByteArray::fromStdString(ReplyMessage(3, true)));
     ASSERT_TRUE(SpinUntil([this] { return CountLogLines("Primary action sequence finished"); }));
     Spin(1200);
     EXPECT_EQ(StatusCaption(), "Primary Sequence Started");

@@ -26,28 +26,31 @@ TEST_F(Listener, MessagesMarkTheSlotOfTheirSequenceAndType) {
     ASSERT_TRUE(Load());
 
     struct Case {
+        const char* name;
         QByteArray message;
         const char* list;
         const char* key;
     };
     const Case cases[] = {
-        {QByteArray("SUCCESS\x17"
+        {"alternate",
+         QByteArray("SUCCESS\x17"
                     "1\x17"
                     "0"),
          "lvwAlternateTests", "i8"},
-        {QByteArray("SUCCESS\x17"
+        {"primary as 1.0",
+         QByteArray("SUCCESS\x17"
                     "0\x17"
                     "1.0"),
          "lvwPrimaryTests", "i0"},
-        {QByteArray("SUCCESS\x17"
+        {"any other flag is alternate",
+         QByteArray("SUCCESS\x17"
                     "3\x17"
                     "2"),
-         "lvwAlternateTests", "i10"}, // any other flag
+         "lvwAlternateTests", "i10"},
     };
     for (const Case& c : cases) {
         SendReply(c.message);
-        EXPECT_TRUE(SpinUntil([&] { return IconOf(c.list, c.key) == "GREENTICK"; }))
-            << c.message.toStdString();
+        EXPECT_TRUE(SpinUntil([&] { return IconOf(c.list, c.key) == "GREENTICK"; })) << c.name;
     }
     EXPECT_NE(IconOf("lvwPrimaryTests", "i1"), "GREENTICK");
     SendReply(QByteArray("SUCCESS\x17"
@@ -109,9 +112,7 @@ TEST_F(Listener, MalformedAndRandomDataMarksNothing) {
 
     EXPECT_NE(IconOf("lvwPrimaryTests", "i1"), "GREENTICK");
     EXPECT_TRUE(SuccessLines(LogLines()).empty());
-    SendReply(QByteArray("SUCCESS\x17"
-                         "1\x17"
-                         "1"));
+    SendReply(QByteArray::fromStdString(ReplyMessage(1, true)));
     EXPECT_TRUE(SpinUntil([this] { return CountLogLines("All Primary Tests Complete") == 1; }));
 }
 
@@ -158,9 +159,7 @@ TEST_F(Listener, ClosedConnectionsAreReleased) {
     ASSERT_TRUE(Load());
     auto* listener = window_->findChild<QTcpServer*>();
     for (int i = 0; i < 50; ++i)
-        SendReply(QByteArray("SUCCESS\x17"
-                             "5\x17"
-                             "1"));
+        SendReply(QByteArray::fromStdString(ReplyMessage(5, true)));
     // A test that is not enabled is marked all the same, once per message.
     ASSERT_TRUE(
         SpinUntil([this] { return CountLogLines("Test Success: Primary Wave In Device") == 50; }));

@@ -3,10 +3,11 @@
 // runner program and wait for it.
 #pragma once
 
+#include "shared/ReplyMessage.h"
+#include "shared/TesterCommandLine.h"
 #include "shared/modZelvane.h"
-#include "shared/toolkit/CoreTools.h"
-#include "tests/shared/RootFixture.h"
 #include "tests/support/Loopback.h"
+#include "tests/support/RootFixture.h"
 
 #include <chrono>
 #include <csignal>
@@ -78,43 +79,14 @@ protected:
         std::filesystem::create_directories(LogFolder());
     }
 
-    std::string LogFolder() const { return At("var/lib/Orvanta/Zelvane v1/Logs"); }
     std::string ErrorFile() const { return At("stderr.txt"); }
-
-    // Every line of the event log (of every day the test has run on).
-    std::vector<std::string> LogLines() const {
-        std::vector<std::string> lines;
-        for (const auto& file : std::filesystem::directory_iterator(LogFolder())) {
-            std::istringstream text(ReadFile(file.path()));
-            for (std::string line; std::getline(text, line);)
-                lines.push_back(line);
-        }
-        return lines;
-    }
 
     RunnerProcess StartRunner(const std::string& commandLine,
                               const std::string& program = RUNNER_PROGRAM) {
         return RunnerProcess(program, commandLine, ErrorFile());
     }
 
-    // The runner's command line as Zelvane writes it (a value with blanks in double quotes).
-    static std::string CommandLine(int port, int testType, const std::string& primary,
-                                   const std::string& data) {
-        std::string line;
-        for (auto [key, value] :
-             {std::pair<const char*, std::string>{"ReplyPort", std::to_string(port)},
-              {"TestType", std::to_string(testType)},
-              {"Primary", primary},
-              {"Data", data}})
-            line = CoreTools::AddArgument(line, key, value, "=", false, " ");
-        return line;
-    }
-
     LoopbackListener listener_;
 };
-
-inline std::string Reply(const std::string& type, char sequence) {
-    return std::string("SUCCESS\x17") + type + '\x17' + sequence;
-}
 
 } // namespace runner_test

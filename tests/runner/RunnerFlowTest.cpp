@@ -3,6 +3,7 @@
 #include "platform/Locations.h"
 #include "runner/frmMain.h"
 #include "shared/EventLog.h"
+#include "shared/toolkit/CoreTools.h"
 
 #include <cmath>
 #include <gmock/gmock.h>
@@ -12,7 +13,6 @@ namespace {
 
 using ::testing::Each;
 using ::testing::ElementsAre;
-using ::testing::EndsWith;
 
 struct StopRun {};
 
@@ -42,16 +42,16 @@ private:
 
 class RunnerFlow : public RunnerFixture {
 protected:
-    bool Run(FakeClock& clock, int testType, const std::string& primary, const std::string& data) {
+    bool Run(FakeClock& clock, int testType, bool primary, const std::string& data) {
         frmMain form(clock);
-        return form.Form_Load(CommandLine(listener_.Port(), testType, primary, data));
+        return form.Form_Load(TesterCommandLine(listener_.Port(), testType, primary, data));
     }
 };
 
 TEST_F(RunnerFlow, RepliesAfterTheFirstPauseForAnUnknownType) {
     FakeClock clock;
-    ASSERT_TRUE(Run(clock, -1, "0", ""));
-    EXPECT_EQ(listener_.Receive(), Reply("-1", '0'));
+    ASSERT_TRUE(Run(clock, -1, false, ""));
+    EXPECT_EQ(listener_.Receive(), ReplyMessage(-1, false));
     EXPECT_THAT(clock.pauses, ElementsAre(1000));
 }
 
@@ -59,17 +59,21 @@ TEST_F(RunnerFlow, RepliesAfterTheFirstPauseForAnUnknownType) {
 // seconds after the test began, whatever fraction of a second it began at.
 TEST_F(RunnerFlow, WaitEndsBetweenNAndNPlusOneSeconds) {
     struct Case {
+        const char* name;
         std::string data;
         double start;
         size_t pausesInTest;
     };
     for (const Case& c :
-         {Case{"3", 1e9 + 0.0, 4}, Case{"3", 1e9 + 0.999, 4}, Case{"0", 1e9 + 0.5, 1},
-          Case{"soon", 1e9 + 0.5, 1}, Case{"2.4", 1e9 + 0.7, 4}, Case{"-5", 1e9 + 0.5, 0}}) {
+         {Case{"on a whole second", "3", 1e9 + 0.0, 4},
+          Case{"at a second's end", "3", 1e9 + 0.999, 4}, Case{"no seconds", "0", 1e9 + 0.5, 1},
+          Case{"no number", "soon", 1e9 + 0.5, 1}, Case{"fraction", "2.4", 1e9 + 0.7, 4},
+          Case{"negative", "-5", 1e9 + 0.5, 0}}) {
+        SCOPED_TRACE(c.name);
         FakeClock clock(c.start);
-        ASSERT_TRUE(Run(clock, TestWait, "1", c.data)) << c.data;
-        EXPECT_EQ(listener_.Receive(), Reply("3", '1'));
-        EXPECT_EQ(clock.pauses.size(), 1 + c.pausesInTest) << c.data;
+        ASSERT_TRUE(Run(clock, TestWait, true, c.data));
+        EXPECT_EQ(listener_.Receive(), ReplyMessage(3, true));
+        EXPECT_EQ(clock.pauses.size(), 1 + c.pausesInTest);
         EXPECT_THAT(clock.pauses, Each(1000));
     }
 }
@@ -77,19 +81,21 @@ TEST_F(RunnerFlow, WaitEndsBetweenNAndNPlusOneSeconds) {
 // Types 0 to 2 log their 1st, 61st, 121st ... failure; the others never log.
 TEST_F(RunnerFlow, LogsOneFailureInSixty) {
     struct Case {
+        const char* name;
         int testType;
-        std::string primary;
+        bool primary;
         std::string data;
         std::string logged;
     };
     std::string missing = At("missing folder");
     for (const Case& c :
-         {Case{TestPing, "1", "a..b", "Test Failure (Primary Ping: a..b is not available"},
-          Case{TestFolder, "0", missing,
+         {Case{"ping", TestPing, true, "a..b", "Test Failure (Primary Ping: a..b is not available"},
+          Case{"folder", TestFolder, false, missing,
                "Test Failure (Alternate Folder Check: " + missing + " is not available"},
-          Case{TestDrive, "1", missing,
+          Case{"drive", TestDrive, true, missing,
                "Test Failure (Primary Folder Check: " + missing + " is not available"},
-          Case{TestWaveOut, "1", "No Such Device", ""}}) {
+          Case{"sound device", TestWaveOut, true, "No Such Device", ""}}) {
+        SCOPED_TRACE(c.name);
         std::filesystem::remove_all(LogFolder());
         std::filesystem::create_directories(LogFolder());
         FakeClock clock;
@@ -100,8 +106,8 @@ TEST_F(RunnerFlow, LogsOneFailureInSixty) {
             EXPECT_TRUE(lines.empty());
             continue;
         }
-        ASSERT_EQ(lines.size(), 3u) << c.logged; // failures 1, 61 and 121
-        EXPECT_THAT(lines, Each(EndsWith("\t" + c.logged + "\r")));
+        ASSERT_EQ(lines.size(), 3u); // failures 1, 61 and 121
+        EXPECT_THAT(lines, Each(c.logged));
     }
 }
 
@@ -118,21 +124,19 @@ TEST_F(RunnerFlow, APingThatIsNotPermittedSaysWhyOnceAndGoesOn) {
     CoreTools::SetDebugPath(At("trace/"));
     FakeClock clock;
     clock.stopAfter = 6; // broken off at the pause after the sixth failed attempt
-    EXPECT_THROW(Run(clock, TestPing, "1", "127.0.0.1"), StopRun);
+    EXPECT_THROW(Run(clock, TestPing, true, "127.0.0.1"), StopRun);
     CoreTools::SetDebugLevel(0);
 
     std::string cause = "Ping not permitted: this user may open no ICMP socket. Either allow one "
                         "of its groups in the sysctl net.ipv4.ping_group_range, or give the "
                         "runner the capability cap_net_raw: setcap cap_net_raw+ep " +
                         platform::JoinPath(platform::ProgramFolder(), platform::ProgramFileName());
-    EXPECT_THAT(
-        LogLines(),
-        ElementsAre(EndsWith("\t" + cause + "\r"),
-                    EndsWith("\tTest Failure (Primary Ping: 127.0.0.1 is not available\r")));
-    std::istringstream trace(ReadFile(At("trace/runner_tests.") + TodayText() + ".log"));
+    EXPECT_THAT(LogLines(),
+                ElementsAre(cause, "Test Failure (Primary Ping: 127.0.0.1 is not available"));
     int said = 0;
-    for (std::string line; std::getline(trace, line);)
-        said += line.ends_with(" " + cause + "\r") && line.find("WriteToLogFile") == line.npos;
+    for (const std::string& line :
+         Lines(ReadFile(At("trace/runner_tests.") + TodayText() + ".log")))
+        said += line.ends_with(" " + cause) && line.find("WriteToLogFile") == line.npos;
     EXPECT_EQ(said, 6);
 }
 
@@ -141,10 +145,47 @@ TEST_F(RunnerFlow, FindsAFolderThatAppearsWhileItWaits) {
     FakeClock clock;
     clock.actionAt = 4;
     clock.action = [&] { std::filesystem::create_directories(folder); };
-    ASSERT_TRUE(Run(clock, TestFolder, "1", folder));
-    EXPECT_EQ(listener_.Receive(), Reply("1", '1'));
+    ASSERT_TRUE(Run(clock, TestFolder, true, folder));
+    EXPECT_EQ(listener_.Receive(), ReplyMessage(1, true));
     EXPECT_EQ(clock.pauses.size(), 4u); // found on the attempt right after it appeared
     EXPECT_EQ(LogLines().size(), 1u);   // only the first failure was logged
+}
+
+// The data arrives whole: outer tabs are part of a folder's name.
+TEST_F(RunnerFlow, ReadsTheDataWithItsOuterTabs) {
+    std::string folder = At("tabbed\t"); // no blank, which would have it quoted anyway
+    std::filesystem::create_directories(folder);
+    FakeClock clock;
+    clock.stopAfter = 3;
+    ASSERT_TRUE(Run(clock, TestFolder, true, folder));
+    EXPECT_EQ(listener_.Receive(), ReplyMessage(1, true));
+}
+
+// An unmounted mount point is an existing empty folder: neither the drive at it nor a share
+// below it is there until the mount table shows the mount.
+TEST_F(RunnerFlow, WaitsForTheMountOfAnUnmountedMountPoint) {
+    std::string mountPoint = At("mnt/nas one");
+    std::filesystem::create_directories(mountPoint + "/share");
+    WriteFile(At("etc/fstab"), "nas:/vol " + At("mnt/nas\\040one") + " nfs defaults 0 0\n");
+    std::string unmounted = "1 0 8:1 / / rw - ext4 /dev/vda rw\n";
+    struct Case {
+        const char* name;
+        int testType;
+        std::string data;
+    };
+    for (const Case& c : {Case{"drive", TestDrive, mountPoint},
+                          Case{"share below it", TestFolder, mountPoint + "/share"}}) {
+        WriteFile(At("proc/self/mountinfo"), unmounted);
+        FakeClock clock;
+        clock.actionAt = 3;
+        clock.action = [&] {
+            WriteFile(At("proc/self/mountinfo"), unmounted + "2 1 0:50 / " + At("mnt/nas\\040one") +
+                                                     " rw - nfs nas:/vol rw\n");
+        };
+        ASSERT_TRUE(Run(clock, c.testType, true, c.data)) << c.name;
+        EXPECT_EQ(listener_.Receive(), ReplyMessage(c.testType, true)) << c.name;
+        EXPECT_EQ(clock.pauses.size(), 3u) << c.name; // the first pause, two failed attempts
+    }
 }
 
 class SoundFlow : public RunnerFlow {
@@ -162,36 +203,26 @@ protected:
 // Names are compared whole and without regard to case; each direction has its own devices.
 TEST_F(SoundFlow, ComparesDeviceNamesWholeWithoutCase) {
     struct Case {
+        const char* name;
         int testType;
         std::string data;
         bool found;
     };
-    for (const Case& c :
-         {Case{TestWaveOut, "desk SPEAKERS", true}, Case{TestWaveOut, "Desk", false},
-          Case{TestWaveOut, "Desk Microphone", false}, Case{TestWaveIn, "DESK MICROPHONE", true},
-          Case{TestWaveIn, "Desk Speakers Extra", false}}) {
+    for (const Case& c : {Case{"output in other case", TestWaveOut, "desk SPEAKERS", true},
+                          Case{"part of a name", TestWaveOut, "Desk", false},
+                          Case{"input named for output", TestWaveOut, "Desk Microphone", false},
+                          Case{"input in other case", TestWaveIn, "DESK MICROPHONE", true},
+                          Case{"longer name", TestWaveIn, "Desk Speakers Extra", false}}) {
+        SCOPED_TRACE(c.name);
         FakeClock clock;
         clock.stopAfter = 3;
         if (c.found) {
-            ASSERT_TRUE(Run(clock, c.testType, "0", c.data)) << c.data;
-            EXPECT_EQ(listener_.Receive(), Reply(std::to_string(c.testType), '0'));
+            ASSERT_TRUE(Run(clock, c.testType, false, c.data));
+            EXPECT_EQ(listener_.Receive(), ReplyMessage(c.testType, false));
         } else {
-            EXPECT_THROW(Run(clock, c.testType, "0", c.data), StopRun) << c.data;
+            EXPECT_THROW(Run(clock, c.testType, false, c.data), StopRun);
         }
     }
-}
-
-TEST(ReplyMessage, IsElevenBytesForAKnownType) {
-    EXPECT_EQ(ReplyMessage(4, false), std::string("SUCCESS\x17"
-                                                  "4\x17"
-                                                  "0",
-                                                  11));
-    EXPECT_EQ(ReplyMessage(0, true), std::string("SUCCESS\x17"
-                                                 "0\x17"
-                                                 "1",
-                                                 11));
-    EXPECT_EQ(ReplyMessage(-12, true), std::string("SUCCESS\x17-12\x17"
-                                                   "1"));
 }
 
 } // namespace

@@ -6,8 +6,6 @@
 namespace runner_test {
 namespace {
 
-using ::testing::HasSubstr;
-
 class RunnerProgram : public RunnerFixture {
 protected:
     // Runs the runner to its end and returns what it replied (nothing when it did not).
@@ -22,17 +20,18 @@ protected:
 
 TEST_F(RunnerProgram, RepliesForEachTypeAndSequence) {
     struct Case {
+        const char* name;
         int testType;
-        std::string primary;
+        bool primary;
         std::string data;
-        std::string reply;
     };
-    for (const Case& c : {Case{7, "1", "", Reply("7", '1')}, Case{-1, "0", "", Reply("-1", '0')},
-                          Case{TestFolder, "1", root_.Path(), Reply("1", '1')},
-                          Case{TestDrive, "0", "/", Reply("2", '0')},
-                          Case{TestPing, "1", "127.0.0.1", Reply("0", '1')}}) {
-        EXPECT_EQ(RunToReply(CommandLine(listener_.Port(), c.testType, c.primary, c.data)),
-                  c.reply);
+    for (const Case& c :
+         {Case{"unknown type", 7, true, ""}, Case{"negative type", -1, false, ""},
+          Case{"folder", TestFolder, true, root_.Path()}, Case{"drive", TestDrive, false, "/"},
+          Case{"ping", TestPing, true, "127.0.0.1"}}) {
+        EXPECT_EQ(RunToReply(TesterCommandLine(listener_.Port(), c.testType, c.primary, c.data)),
+                  ReplyMessage(c.testType, c.primary))
+            << c.name;
     }
 }
 
@@ -40,32 +39,35 @@ TEST_F(RunnerProgram, RepliesForEachTypeAndSequence) {
 TEST_F(RunnerProgram, ReadsThePrimaryItem) {
     std::string port = "ReplyPort=" + std::to_string(listener_.Port()) + " TestType=7";
     struct Case {
+        const char* name;
         std::string items;
-        char sequence;
+        bool primary;
     };
-    for (const Case& c : {Case{" Primary=1", '1'}, Case{" Primary=0", '0'}, Case{" Primary=2", '0'},
-                          Case{" Primary=", '0'}, Case{"", '0'}, Case{" primary=1.0", '1'}})
-        EXPECT_EQ(RunToReply(port + c.items), Reply("7", c.sequence)) << c.items;
+    for (const Case& c :
+         {Case{"one", " Primary=1", true}, Case{"zero", " Primary=0", false},
+          Case{"two", " Primary=2", false}, Case{"empty", " Primary=", false},
+          Case{"missing", "", false}, Case{"1.0 in other case", " primary=1.0", true}})
+        EXPECT_EQ(RunToReply(port + c.items), ReplyMessage(7, c.primary)) << c.name;
 }
 
 // A folder path with blanks reaches the runner quoted, as Zelvane writes it.
 TEST_F(RunnerProgram, FindsAFolderThatAppearsWhileItWaits) {
     std::string folder = At("a share/that arrives");
-    RunnerProcess runner = StartRunner(CommandLine(listener_.Port(), TestFolder, "1", folder));
+    RunnerProcess runner =
+        StartRunner(TesterCommandLine(listener_.Port(), TestFolder, true, folder));
     EXPECT_EQ(listener_.Receive(2500ms), std::nullopt);
     std::filesystem::create_directories(folder);
-    EXPECT_EQ(listener_.Receive(), Reply("1", '1'));
+    EXPECT_EQ(listener_.Receive(), ReplyMessage(1, true));
     EXPECT_TRUE(runner.WaitForEnd());
     auto lines = LogLines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_THAT(lines[0],
-                HasSubstr("\tTest Failure (Primary Folder Check: " + folder + " is not available"));
+    EXPECT_EQ(lines[0], "Test Failure (Primary Folder Check: " + folder + " is not available");
 }
 
 TEST_F(RunnerProgram, WaitsTheGivenSeconds) {
     auto start = Clock::now();
-    RunnerProcess runner = StartRunner(CommandLine(listener_.Port(), TestWait, "0", "2"));
-    EXPECT_EQ(listener_.Receive(), Reply("3", '0'));
+    RunnerProcess runner = StartRunner(TesterCommandLine(listener_.Port(), TestWait, false, "2"));
+    EXPECT_EQ(listener_.Receive(), ReplyMessage(3, false));
     // The first pause of one second, then between 2 and 3 seconds of waiting.
     EXPECT_GE(Clock::now() - start, 3s);
     EXPECT_LT(Clock::now() - start, 10s);
@@ -80,10 +82,10 @@ TEST_F(RunnerProgram, FindsASoundDeviceAddedWhileItWaits) {
     };
     WriteFile(config, device("speakers", "Desk Speakers"));
     RunnerProcess runner =
-        StartRunner(CommandLine(listener_.Port(), TestWaveOut, "1", "usb headset"));
+        StartRunner(TesterCommandLine(listener_.Port(), TestWaveOut, true, "usb headset"));
     EXPECT_EQ(listener_.Receive(2500ms), std::nullopt);
     std::ofstream(config, std::ios::app) << device("headset", "USB Headset");
-    EXPECT_EQ(listener_.Receive(), Reply("4", '1'));
+    EXPECT_EQ(listener_.Receive(), ReplyMessage(4, true));
     EXPECT_TRUE(runner.WaitForEnd());
     EXPECT_TRUE(LogLines().empty());
 }
@@ -91,20 +93,24 @@ TEST_F(RunnerProgram, FindsASoundDeviceAddedWhileItWaits) {
 // Without a usable reply port the runner says so and ends: no test, no reply, no log line.
 TEST_F(RunnerProgram, EndsWithAMessageWithoutAUsableReplyPort) {
     struct Case {
+        const char* name;
         std::string commandLine;
         std::string message;
     };
     for (const Case& c :
-         {Case{"TestType=1 Primary=1 Data=/", "No TCP Reply Port Specified!"},
-          Case{"ReplyPort=0 TestType=7", "No TCP Reply Port Specified!"},
-          Case{"ReplyPort=port TestType=7", "No TCP Reply Port Specified!"},
-          Case{"ReplyPort=4294967296 TestType=7", "Invalid TCP Reply Port: 4294967296"},
-          Case{"ReplyPort=1e999 TestType=7", "Invalid TCP Reply Port: 1e999"},
-          Case{"ReplyPort=" + std::to_string(listener_.Port()) + " TestType=99999999999",
+         {Case{"no port", "TestType=1 Primary=1 Data=/", "No TCP Reply Port Specified!"},
+          Case{"port 0", "ReplyPort=0 TestType=7", "No TCP Reply Port Specified!"},
+          Case{"port not a number", "ReplyPort=port TestType=7", "No TCP Reply Port Specified!"},
+          Case{"port too large", "ReplyPort=4294967296 TestType=7",
+               "Invalid TCP Reply Port: 4294967296"},
+          Case{"port infinite", "ReplyPort=1e999 TestType=7", "Invalid TCP Reply Port: 1e999"},
+          Case{"type too large",
+               "ReplyPort=" + std::to_string(listener_.Port()) + " TestType=99999999999",
                "Invalid Test Type: 99999999999"}}) {
+        SCOPED_TRACE(c.name);
         RunnerProcess runner = StartRunner(c.commandLine);
         auto status = runner.WaitForEnd();
-        ASSERT_TRUE(status && WIFEXITED(*status)) << c.commandLine;
+        ASSERT_TRUE(status && WIFEXITED(*status));
         EXPECT_EQ(ReadFile(ErrorFile()), c.message + "\n");
         EXPECT_EQ(listener_.Receive(0ms), std::nullopt);
     }
@@ -122,7 +128,7 @@ TEST_F(RunnerProgram, EndsQuietlyWhenNobodyListens) {
     ASSERT_EQ(bind(unused, reinterpret_cast<sockaddr*>(&address), size), 0);
     ASSERT_EQ(getsockname(unused, reinterpret_cast<sockaddr*>(&address), &size), 0);
     for (int replyPort : {static_cast<int>(ntohs(address.sin_port)), 70000, -5}) {
-        RunnerProcess runner = StartRunner(CommandLine(replyPort, 7, "1", ""));
+        RunnerProcess runner = StartRunner(TesterCommandLine(replyPort, 7, true, ""));
         auto status = runner.WaitForEnd();
         ASSERT_TRUE(status && WIFEXITED(*status));
         EXPECT_NE(WEXITSTATUS(*status), 0);
@@ -134,7 +140,7 @@ TEST_F(RunnerProgram, EndsQuietlyWhenNobodyListens) {
 TEST_F(RunnerProgram, EndsAtOnceOnSigterm) {
     for (auto age : {0ms, 1500ms}) { // in the first pause, and testing
         RunnerProcess runner =
-            StartRunner(CommandLine(listener_.Port(), TestFolder, "1", At("never")));
+            StartRunner(TesterCommandLine(listener_.Port(), TestFolder, true, At("never")));
         std::this_thread::sleep_for(age);
         kill(runner.Pid(), SIGTERM);
         auto status = runner.WaitForEnd(5s);

@@ -1,6 +1,6 @@
 #include "shared/CSettings.h"
-#include "RootFixture.h"
 #include "shared/modCrypt.h"
+#include "tests/support/RootFixture.h"
 
 namespace {
 

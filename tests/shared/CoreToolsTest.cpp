@@ -1,5 +1,4 @@
 #include "shared/toolkit/CoreTools.h"
-#include "platform/Processes.h"
 
 #include <cstdio>
 #include <fstream>
@@ -36,6 +35,24 @@ TEST(CoreTools, AddArgumentQuotesOnlyWhatNeedsIt) {
     EXPECT_EQ(CoreTools::DecodeArgValueEx("100%"), "100%");
 }
 
+TEST(CoreTools, FilterKeyAsciiKeepsDigitsAndControlKeysForNumbers) {
+    struct Case {
+        const char* name;
+        std::int16_t key;
+        std::int16_t kept;
+    };
+    const Case cases[] = {
+        {"zero", '0', '0'},         {"nine", '9', '9'},  {"backspace", 8, 8}, {"Ctrl+C", 3, 3},
+        {"Ctrl+V", 22, 22},         {"Ctrl+X", 24, 24},  {"Ctrl+Z", 26, 26},  {"NUL", 0, 0},
+        {"unit separator", 31, 31}, {"blank", ' ', 0},   {"minus", '-', 0},   {"point", '.', 0},
+        {"slash", '/', 0},          {"colon", ':', 0},   {"letter", 'a', 0},  {"delete", 127, 0},
+        {"beyond ASCII", 233, 0},   {"negative", -1, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CoreTools::FilterKeyAscii(c.key, 1), c.kept) << c.name;
+    EXPECT_EQ(CoreTools::FilterKeyAscii('a', 0), 'a'); // other modes filter nothing
+}
+
 TEST(CoreTools, PadTextPadsOnTheLeft) {
     EXPECT_EQ(CoreTools::PadText("42", 5, ' '), "   42");
     EXPECT_EQ(CoreTools::PadText("123456", 5, ' '), "123456");
@@ -55,23 +72,6 @@ TEST(CoreTools, RunProgramStartsFromAnArgumentVector) {
     std::remove(marker.c_str());
     EXPECT_EQ(CoreTools::RunProgram("/no/such/program", {}, true, info), 0);
     EXPECT_EQ(CoreTools::RunProgram("no-such-program-anywhere", {}, false, info), 0);
-}
-
-TEST(SplitCommandLine, SplitsLikeAShellWithoutExpanding) {
-    struct {
-        const char* line;
-        std::vector<std::string> arguments;
-    } cases[] = {
-        {"", {}},
-        {"  a   b ", {"a", "b"}},
-        {"\"two words\" 'single $HOME' x\\ y", {"two words", "single $HOME", "x y"}},
-        {"say \"a \\\"quoted\\\" word\"", {"say", "a \"quoted\" word"}},
-        {"$(rm -rf /) `id` *.txt ; ls", {"$(rm", "-rf", "/)", "`id`", "*.txt", ";", "ls"}},
-        {"empty \"\" ''", {"empty", "", ""}},
-        {"C:\\\\path", {"C:\\path"}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(platform::SplitCommandLine(c.line), c.arguments) << c.line;
 }
 
 } // namespace

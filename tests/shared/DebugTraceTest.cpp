@@ -1,8 +1,10 @@
 #include "shared/DebugTrace.h"
-#include "RootFixture.h"
+#include "platform/ProcessInfo.h"
 #include "shared/EventLog.h"
+#include "shared/modReg2Ini.h"
 #include "shared/toolkit/CoreTools.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/RootFixture.h"
 
 #include <regex>
 #include <sys/wait.h>
@@ -59,16 +61,24 @@ TEST_F(DebugTrace, FiltersByLevelAndIndentsOnlyWrittenLines) {
 
 TEST_F(DebugTrace, LineLayoutDependsOnTheLevel) {
     std::regex plain("\\d\\d:\\d\\d:\\d\\d(\\.\\d\\d|1\\.00) G: {0,4}\\d+ U: {0,4}\\d+ m");
-    std::regex memory("\\d\\d:\\d\\d:\\d\\d(\\.\\d\\d|1\\.00) [ \\d]{10} [ \\d]{10} G: {0,4}\\d+ "
+    std::regex memory("\\d\\d:\\d\\d:\\d\\d(\\.\\d\\d|1\\.00)    8675309  123456789 G: {0,4}\\d+ "
                       "U: {0,4}\\d+ m");
+    // Figures that fit the columns (a sanitizer's reservations of address space would not).
+    platform::SetMemoryUsageSource([] { return platform::MemoryUsage{8675309, 123456789}; });
     CoreTools::SetDebugLevel(-1);
     WriteDebugLog("m", 10, IndentNone);
     CoreTools::SetDebugLevel(10);
     WriteDebugLog("m", 10, IndentNone);
+    platform::SetMemoryUsageSource(nullptr);
     auto lines = Lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_TRUE(std::regex_match(lines[0], plain)) << lines[0];
     EXPECT_TRUE(std::regex_match(lines[1], memory)) << lines[1];
+    std::uint64_t workingSet = 0;
+    std::uint64_t pagefileUsage = 0;
+    GetProcessMemoryUsage(workingSet, pagefileUsage); // the process's own figures again
+    EXPECT_GT(workingSet, 0u);
+    EXPECT_GT(pagefileUsage, 0u);
 }
 
 TEST_F(DebugTrace, TheEventLogIsTracedAtDetailLevel) {
@@ -129,20 +139,38 @@ TEST_F(DebugTrace, AFolderThatCannotBeCreatedIsReportedForEveryLine) {
     EXPECT_EQ(Messages(), (std::vector<std::string>{" unindented"}));
 }
 
+TEST_F(DebugTrace, ASettingsFileTooLargeToReadIsSaidOnce) {
+    CoreTools::SetDebugLevel(5);
+    WriteFile(SettingsFile(), "[General]\r\nUsePassword=1\r\n" + std::string(1 << 20, ';'));
+    for (int read = 0; read < 3; ++read)
+        EXPECT_EQ(RegGetLong(HKEY_LOCAL_MACHINE, "SOFTWARE\\Orvanta\\Zelvane v1", "UsePassword", 0),
+                  0);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{" The file " + SettingsFile() +
+                                                    " cannot be read: larger than 1 MiB"}));
+}
+
 TEST(InitDebugMode, TakesTheLevelFromTheSwitchOrTheRegistry) {
     struct {
+        const char* name;
         const char* arguments;
         std::int32_t expected;
     } cases[] = {
-        {"/debug", 10},          {"/DEBUG=normal", 5},     {"/Debug=MEDIUM", 5},
-        {"/DEBUG=OFF", 0},       {"/DEBUG=", 10},          {"/DEBUG=\"NONE\"", 0},
-        {"x/DEBUG=NONE", 10},    {"  /debug=none  ", 0},   {"/DEBUG=MAX", 10},
-        {"/DEBUG=whatever", 10}, {"a /DEBUG=NORMAL b", 5},
+        {"switch alone", "/debug", 10},
+        {"normal", "/DEBUG=normal", 5},
+        {"medium", "/Debug=MEDIUM", 5},
+        {"off", "/DEBUG=OFF", 0},
+        {"empty level", "/DEBUG=", 10},
+        {"quoted none", "/DEBUG=\"NONE\"", 0},
+        {"not at an item's start", "x/DEBUG=NONE", 10},
+        {"blanks around", "  /debug=none  ", 0},
+        {"max", "/DEBUG=MAX", 10},
+        {"unknown level", "/DEBUG=whatever", 10},
+        {"among other items", "a /DEBUG=NORMAL b", 5},
     };
     for (const auto& c : cases) {
         CoreTools::SetDebugLevel(0);
         InitDebugMode(c.arguments);
-        EXPECT_EQ(CoreTools::DebugLevel(), c.expected) << c.arguments;
+        EXPECT_EQ(CoreTools::DebugLevel(), c.expected) << c.name;
     }
     CoreTools::SetDebugLevel(3);
     InitDebugMode("/DEBUG=OFF");
@@ -161,21 +189,22 @@ TEST_F(DebugTrace, WithoutTheSwitchTheRegistryDecides) {
 
 TEST(GetCommandLineValue, FindsKeysOnlyAtItemStarts) {
     struct {
+        const char* name;
         const char* source;
         const char* key;
         const char* expected;
     } cases[] = {
-        {"/A=1 /B=2", "/B", "2"},
-        {"/a=1", "/A", "1"},
-        {"x/A=1", "/A", ""},
-        {"/A=\"two words\" /B=3", "/A", "two words"},
-        {"/A=\"open quote", "/A", "open quote"},
-        {"/A= /B=3", "/A", ""},
-        {"/A", "/A", ""},
-        {"/A=1 /A=2", "/A", "1"},
+        {"second item", "/A=1 /B=2", "/B", "2"},
+        {"other case", "/a=1", "/A", "1"},
+        {"inside a word", "x/A=1", "/A", ""},
+        {"quoted", "/A=\"two words\" /B=3", "/A", "two words"},
+        {"unclosed quote", "/A=\"open quote", "/A", "open quote"},
+        {"empty value", "/A= /B=3", "/A", ""},
+        {"no separator", "/A", "/A", ""},
+        {"first of two", "/A=1 /A=2", "/A", "1"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(GetCommandLineValue(c.source, c.key, "=", " "), c.expected) << c.source;
+        EXPECT_EQ(GetCommandLineValue(c.source, c.key, "=", " "), c.expected) << c.name;
 }
 
 } // namespace

@@ -1,19 +1,14 @@
 #include "shared/EventLog.h"
-#include "RootFixture.h"
+#include "tests/support/RootFixture.h"
 
 #include <regex>
 
 namespace {
 
-class EventLog : public RootFixture {
-protected:
-    std::string LogFile() const {
-        return At("var/lib/Orvanta/Zelvane v1/Logs/") + TodayText() + ".log";
-    }
-};
+using EventLog = RootFixture;
 
 TEST_F(EventLog, WritesTimeStampTabMessageAndCrLf) {
-    std::filesystem::create_directories(std::filesystem::path(LogFile()).parent_path());
+    std::filesystem::create_directories(LogFolder());
     WriteToLogFile("Zelvane is starting up");
     WriteToLogFile("\r\n");
     WriteToLogFile("Configuration Loaded\r\n");
@@ -59,7 +54,7 @@ TEST_F(EventLog, NamesTheFileByTodayInTheConfiguredFolder) {
 
 TEST_F(EventLog, AMissingFolderLosesTheLineButNothingElse) {
     WriteToLogFile("lost");
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(LogFile()).parent_path()));
+    EXPECT_FALSE(std::filesystem::exists(LogFolder()));
 }
 
 } // namespace

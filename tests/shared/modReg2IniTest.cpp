@@ -1,11 +1,12 @@
 #include "shared/modReg2Ini.h"
-#include "RootFixture.h"
+#include "tests/support/RootFixture.h"
 
 namespace {
 
 class Reg2Ini : public RootFixture {};
 
 struct MappingCase {
+    const char* name;
     const char* subKey;
     const char* file; // under the common application data folder
     const char* section;
@@ -13,21 +14,27 @@ struct MappingCase {
 
 TEST_F(Reg2Ini, MapsSubKeysToFilesAndSections) {
     const MappingCase cases[] = {
-        {"SOFTWARE\\Orvanta\\Zelvane v1", "Orvanta/Zelvane v1/Settings.ini", "General"},
-        {"SOFTWARE\\Orvanta\\Utils\\Signwell v2", "Orvanta/Utils/Signwell v2/Settings.ini",
+        {"product key", "SOFTWARE\\Orvanta\\Zelvane v1", "Orvanta/Zelvane v1/Settings.ini",
          "General"},
-        {"SOFTWARE\\Orvanta\\A\\B\\C", "Orvanta/A/Settings.ini", "B\\C"},
-        {"SOFTWARE\\Orvanta\\A\\Tools\\B\\C", "Orvanta/A/Tools/B/Settings.ini", "C"},
-        {"SOFTWARE\\Orvanta\\Utils\\X\\Y\\Z", "Orvanta/Utils/X/Settings.ini", "Y\\Z"},
-        {"SOFTWARE\\Orvanta", "Orvanta/Settings.ini", "General"},
-        {"SOFTWARE\\Orvanta\\", "Orvanta/Settings.ini", "General"},
-        {"software\\orvanta\\Zelvane v1\\Primary", "Orvanta/Zelvane v1/Settings.ini", "Primary"},
-        {"SOFTWARE\\Orvanta\\utils\\tools\\x", "Orvanta/utils/tools/Settings.ini", "x"},
+        {"utility key", "SOFTWARE\\Orvanta\\Utils\\Signwell v2",
+         "Orvanta/Utils/Signwell v2/Settings.ini", "General"},
+        {"deeper key", "SOFTWARE\\Orvanta\\A\\B\\C", "Orvanta/A/Settings.ini", "B\\C"},
+        {"tools folder", "SOFTWARE\\Orvanta\\A\\Tools\\B\\C", "Orvanta/A/Tools/B/Settings.ini",
+         "C"},
+        {"deeper utility key", "SOFTWARE\\Orvanta\\Utils\\X\\Y\\Z", "Orvanta/Utils/X/Settings.ini",
+         "Y\\Z"},
+        {"maker's key", "SOFTWARE\\Orvanta", "Orvanta/Settings.ini", "General"},
+        {"trailing backslash", "SOFTWARE\\Orvanta\\", "Orvanta/Settings.ini", "General"},
+        {"other case", "software\\orvanta\\Zelvane v1\\Primary", "Orvanta/Zelvane v1/Settings.ini",
+         "Primary"},
+        {"folder names keep their case", "SOFTWARE\\Orvanta\\utils\\tools\\x",
+         "Orvanta/utils/tools/Settings.ini", "x"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         auto location = IniLocationOf(c.subKey);
-        EXPECT_EQ(location.file, At("var/lib/") + c.file) << c.subKey;
-        EXPECT_EQ(location.section, c.section) << c.subKey;
+        EXPECT_EQ(location.file, At("var/lib/") + c.file);
+        EXPECT_EQ(location.section, c.section);
     }
 }
 

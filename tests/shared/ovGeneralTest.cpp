@@ -1,11 +1,11 @@
 #include "shared/ovGeneral.h"
-#include "RootFixture.h"
 #include "shared/CSettings.h"
 #include "shared/DebugTrace.h"
 #include "shared/EventLog.h"
 #include "shared/modReg2Ini.h"
 #include "shared/toolkit/CoreTools.h"
 #include "shared/toolkit/DateTools.h"
+#include "tests/support/RootFixture.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,6 +69,20 @@ TEST_F(General, LaunchSignwell2StartsTheConfiguredProgramAndWaits) {
     EXPECT_EQ(ReadFile(At("sw/marker")), "ran\n");
 }
 
+// An executable file is started itself; anything else goes to the desktop's opener.
+TEST_F(General, ShellExecuteAndWaitStartsProgramsAndOpensEverythingElse) {
+    FakeDesktopOpener();
+    std::string program = Script("tool");
+    std::string document = At("notes.rtf");
+    WriteFile(document, "{\\rtf1 notes}");
+    ShellExecuteAndWait(program, true);
+    ShellExecuteAndWait(document, true);
+    ShellExecuteAndWait("https://example.invalid/page", true);
+    EXPECT_EQ(Record(),
+              (std::vector<std::string>{"start tool", "start xdg-open", "arg " + document,
+                                        "start xdg-open", "arg https://example.invalid/page"}));
+}
+
 TEST_F(General, UpdateInformationIsNewerUntilItsDateIsStored) {
     std::string file = At("opt/UPDATES.RTF");
     EXPECT_FALSE(IsUpdateInformationNewer(file, key_));
@@ -85,7 +99,8 @@ TEST_F(General, UpdateInformationIsNewerUntilItsDateIsStored) {
 }
 
 TEST_F(General, TheStoredDateIsUniversalTime) {
-    setenv("TZ", "Etc/GMT-1", 1); // one hour ahead of UTC
+    // One hour ahead of UTC, written as a POSIX zone rule so that no zone database is needed.
+    setenv("TZ", "XYZ-1", 1);
     tzset();
     std::string file = At("UPDATES.RTF");
     WriteFile(file, "x");

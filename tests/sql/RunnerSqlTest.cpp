@@ -7,7 +7,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using runner_test::Clock;
-using runner_test::Reply;
 
 class RunnerSql : public runner_test::RunnerFixture {
 protected:
@@ -25,7 +24,7 @@ protected:
     }
     std::string Local() const { return "127.0.0.1," + std::to_string(server_.Port()); }
     std::string SqlCommandLine(bool primary) const {
-        return CommandLine(listener_.Port(), TestSqlServer, primary ? "1" : "0", "ignored data");
+        return TesterCommandLine(listener_.Port(), TestSqlServer, primary, "ignored data");
     }
     static size_t Count(const std::string& text, const std::string& part) {
         size_t count = 0;
@@ -42,7 +41,7 @@ TEST_F(RunnerSql, AnAcceptedLoginRepliesForItsSequence) {
     Store(false, Local(), "Pa55");
     for (bool primary : {true, false}) {
         runner_test::RunnerProcess runner = StartRunner(SqlCommandLine(primary));
-        EXPECT_EQ(listener_.Receive(), Reply("6", primary ? '1' : '0'));
+        EXPECT_EQ(listener_.Receive(), ReplyMessage(6, primary));
         auto status = runner.WaitForEnd();
         EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
     }
@@ -62,7 +61,7 @@ TEST_F(RunnerSql, ARefusedLoginIsRetriedEveryThreeSecondsWithTheSettingsReadAnew
     }
     EXPECT_EQ(listener_.Receive(0ms), std::nullopt);
     Store(false, Local(), "Pa55");
-    EXPECT_EQ(listener_.Receive(), Reply("6", '0'));
+    EXPECT_EQ(listener_.Receive(), ReplyMessage(6, false));
     EXPECT_TRUE(runner.WaitForEnd());
     EXPECT_TRUE(LogLines().empty());
 }
@@ -73,7 +72,7 @@ TEST_F(RunnerSql, APortWhereNothingListensKeepsTheRunnerTrying) {
     EXPECT_EQ(listener_.Receive(7s), std::nullopt);
     EXPECT_FALSE(runner.WaitForEnd(0ms));
     Store(true, Local(), "Pa55");
-    EXPECT_EQ(listener_.Receive(), Reply("6", '1'));
+    EXPECT_EQ(listener_.Receive(), ReplyMessage(6, true));
 }
 
 TEST_F(RunnerSql, AMissingClientAsksOncePerAttemptAndNeverLogsIn) {

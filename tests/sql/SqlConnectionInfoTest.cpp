@@ -172,6 +172,7 @@ TEST_F(SqlSettings, ConcurrentSavesOfBothSequencesLoseNothing) {
 }
 
 struct ConnectionTextCase {
+    const char* name;
     const char* server;
     const char* login;
     const char* database;
@@ -180,13 +181,13 @@ struct ConnectionTextCase {
 
 TEST(SqlConnectionText, NamesEveryPartButThePassword) {
     const ConnectionTextCase cases[] = {
-        {"db1\\INST", "zelvane", "Stock",
+        {"every part", "db1\\INST", "zelvane", "Stock",
          "Data Source=db1\\INST;User ID=zelvane;Initial Catalog=Stock"},
-        {" db1,1500 ", "", "", "Data Source=db1,1500"},
-        {"db1", "odd;name", "", "Data Source=db1;User ID=\"odd;name\""},
-        {"db1", "say \"hi\"", " x",
+        {"server only, trimmed", " db1,1500 ", "", "", "Data Source=db1,1500"},
+        {"semicolon quoted", "db1", "odd;name", "", "Data Source=db1;User ID=\"odd;name\""},
+        {"quotes doubled, blank quoted", "db1", "say \"hi\"", " x",
          "Data Source=db1;User ID=\"say \"\"hi\"\"\";Initial Catalog=\" x\""},
-        {"", "", "", ""},
+        {"nothing", "", "", "", ""},
     };
     for (const auto& c : cases) {
         SqlConnectionInfo connection;
@@ -194,7 +195,7 @@ TEST(SqlConnectionText, NamesEveryPartButThePassword) {
         connection.Login(c.login);
         connection.Database(c.database);
         connection.Password("secret");
-        EXPECT_EQ(connection.ConnectionString(), c.text) << c.server;
+        EXPECT_EQ(connection.ConnectionString(), c.text) << c.name;
     }
 }
 

@@ -5,7 +5,7 @@
 #include "shared/CSettings.h"
 #include "shared/modReg2Ini.h"
 #include "shared/toolkit/SqlConnectionInfo.h"
-#include "tests/shared/RootFixture.h"
+#include "tests/support/RootFixture.h"
 
 #include <filesystem>
 #include <map>

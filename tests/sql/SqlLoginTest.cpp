@@ -34,6 +34,7 @@ TEST_F(SqlLogin, TheServerFormsReachTheServer) {
 }
 
 struct LoginCase {
+    const char* name;
     const char* login;
     const char* password;
     const char* database;
@@ -42,14 +43,16 @@ struct LoginCase {
 
 TEST_F(SqlLogin, OnlyTheRightAccountAndDatabaseLogIn) {
     const LoginCase cases[] = {
-        {"zelvane", "Pa55;word", "", true},  {"zelvane", "Pa55;word", "stock", true},
-        {"zelvane", "pa55;word", "", false}, {"other", "Pa55;word", "", false},
-        {"zelvane", "", "", false},          {"zelvane", "Pa55;word", "Payroll", false},
+        {"right account", "zelvane", "Pa55;word", "", true},
+        {"database in other case", "zelvane", "Pa55;word", "stock", true},
+        {"password in other case", "zelvane", "pa55;word", "", false},
+        {"other login", "other", "Pa55;word", "", false},
+        {"no password", "zelvane", "", "", false},
+        {"other database", "zelvane", "Pa55;word", "Payroll", false},
     };
     for (const auto& c : cases) {
         auto connection = Connection(LocalServer(server_.Port()), c.login, c.password, c.database);
-        EXPECT_EQ(connection.TestConnection("", 15, true), c.accepted)
-            << c.login << " / " << c.password << " / " << c.database;
+        EXPECT_EQ(connection.TestConnection("", 15, true), c.accepted) << c.name;
     }
     EXPECT_EQ(server_.Logins().size(), std::size(cases));
     EXPECT_TRUE(boxes_.shown.empty());

@@ -1,5 +1,5 @@
-// The tests of the main window run with a QApplication on the offscreen platform, with the
-// program's child reaper installed.
+// The main of every test program with a Qt GUI: a QApplication on the offscreen platform, with
+// the program's child reaper installed.
 #include "platform/qt/ChildReaper.h"
 
 #include <QApplication>

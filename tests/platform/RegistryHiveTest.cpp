@@ -1,6 +1,6 @@
 #include "platform/RegistryHive.h"
-#include "RootFixture.h"
 #include "shared/toolkit/RegistryTools.h"
+#include "tests/support/RootFixture.h"
 
 using platform::HKEY_CURRENT_USER;
 using platform::HKEY_LOCAL_MACHINE;
@@ -50,6 +50,15 @@ TEST_F(RegistryHive, TheDefaultRemovesTheValueAndHivesAreSeparate) {
     EXPECT_TRUE(std::filesystem::exists(At("home/.config/zelvane/HKEY_CURRENT_USER.reg")));
     EXPECT_FALSE(std::filesystem::exists(Hive()));
     EXPECT_FALSE(RegistryTools::WriteRegString(HKEY_CURRENT_USER, "K", "V", "a\nb", ""));
+}
+
+TEST_F(RegistryHive, RefusesKeysThatWouldNotReadBack) {
+    for (const char* subKey : {"K ", " K", "K\t", "K \\", "K]"}) {
+        EXPECT_FALSE(RegistryTools::WriteRegString(HKEY_LOCAL_MACHINE, subKey, "V", "x", ""))
+            << "[" << subKey << "]";
+        EXPECT_EQ(RegistryTools::ReadRegString(HKEY_LOCAL_MACHINE, subKey, "V", "none"), "none");
+    }
+    EXPECT_FALSE(std::filesystem::exists(Hive()));
 }
 
 } // namespace

@@ -1,8 +1,8 @@
-#include "RootFixture.h"
 #include "platform/FileStore.h"
 #include "shared/CSettings.h"
 #include "shared/EventLog.h"
 #include "shared/modReg2Ini.h"
+#include "tests/support/RootFixture.h"
 
 #include <chrono>
 #include <functional>

@@ -1,5 +1,5 @@
-#include "RootFixture.h"
 #include "shared/MultimediaAPI.h"
+#include "tests/support/RootFixture.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
-// Starting, finding and ending processes, and the single-instance lock.
+// Starting, finding and ending programs: command lines split like a shell's, without expanding
+// anything, documents opened with the desktop's opener, and the single-instance lock.
 #include "platform/Processes.h"
-#include "RootFixture.h"
+#include "tests/support/RootFixture.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,6 +11,42 @@
 #include <unistd.h>
 
 namespace {
+
+TEST(SplitCommandLine, SplitsLikeAShellWithoutExpanding) {
+    struct {
+        const char* name;
+        const char* line;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"empty", "", {}},
+        {"blanks", "  a   b ", {"a", "b"}},
+        {"quotes and escaped blank",
+         "\"two words\" 'single $HOME' x\\ y",
+         {"two words", "single $HOME", "x y"}},
+        {"escaped quotes", "say \"a \\\"quoted\\\" word\"", {"say", "a \"quoted\" word"}},
+        {"nothing expanded",
+         "$(rm -rf /) `id` *.txt ; ls",
+         {"$(rm", "-rf", "/)", "`id`", "*.txt", ";", "ls"}},
+        {"empty arguments", "empty \"\" ''", {"empty", "", ""}},
+        {"escaped backslash", "C:\\\\path", {"C:\\path"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::SplitCommandLine(c.line), c.arguments) << c.name;
+}
+
+using OpenWithDesktop = RootFixture;
+
+TEST_F(OpenWithDesktop, HandsTheTargetWholeToTheOpenerOnThePath) {
+    FakeDesktopOpener();
+    for (const std::string& target : {std::string("https://example.invalid/a b;$(id)"),
+                                      At("notes file.rtf"), std::string("-x")}) {
+        std::filesystem::remove(At("record.txt"));
+        pid_t pid = platform::OpenWithDesktop(target);
+        ASSERT_NE(pid, 0) << target;
+        platform::WaitForChild(pid);
+        EXPECT_EQ(Record(), (std::vector<std::string>{"start xdg-open", "arg " + target}));
+    }
+}
 
 using Processes = RootFixture;
 

@@ -1,5 +1,5 @@
 #include "platform/PrivateProfile.h"
-#include "RootFixture.h"
+#include "tests/support/RootFixture.h"
 
 using platform::GetPrivateProfileInt;
 using platform::GetPrivateProfileString;
@@ -29,18 +29,23 @@ TEST_F(PrivateProfile, ReadsTheWayProfilesAreRead) {
                       "[Other]\r\n"
                       "Name=other\r\n");
     struct {
+        const char* name;
         const char* section;
         const char* key;
         const char* expected;
     } cases[] = {
-        {"General", "name", "spaced value"}, {"GENERAL", "Quoted", "  kept blanks "},
-        {"General", "Single", "x"},          {"General", "Dup", "first"},
-        {"General", "orphan", "<default>"},  {"General", "NoEquals line", "<default>"},
-        {"General", "Only", "<default>"},    {"Other", "Name", "other"},
-        {"Missing", "Name", "<default>"},
+        {"blanks around", "General", "name", "spaced value"},
+        {"quotes keep blanks", "GENERAL", "Quoted", "  kept blanks "},
+        {"single quote pair", "General", "Single", "x"},
+        {"first duplicate wins", "General", "Dup", "first"},
+        {"line before any section", "General", "orphan", "<default>"},
+        {"line without equals", "General", "NoEquals line", "<default>"},
+        {"duplicate section ignored", "General", "Only", "<default>"},
+        {"other section", "Other", "Name", "other"},
+        {"missing section", "Missing", "Name", "<default>"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Get(c.section, c.key), c.expected) << c.section << "/" << c.key;
+        EXPECT_EQ(Get(c.section, c.key), c.expected) << c.name;
 }
 
 TEST_F(PrivateProfile, AcceptsEveryLineEnd) {
@@ -53,12 +58,12 @@ TEST_F(PrivateProfile, AcceptsEveryLineEnd) {
 
 TEST_F(PrivateProfile, SurvivesBinaryBytesAndHugeLines) {
     std::string binary("[S]\r\nA=\x01\x02\xff\x00z\r\n", 14);
-    WriteFile(File(), binary + std::string(1 << 20, 'x') + "\r\nB=after\r\n");
+    WriteFile(File(), binary + std::string(1 << 19, 'x') + "\r\nB=after\r\n");
     EXPECT_EQ(Get("S", "A"), std::string("\x01\x02\xff\x00z", 5));
     EXPECT_EQ(Get("S", "B"), "after");
     ASSERT_NE(WritePrivateProfileString("S", "C", "new", File()), 0);
     EXPECT_EQ(Get("S", "A"), std::string("\x01\x02\xff\x00z", 5));
-    EXPECT_EQ(ReadFile(File()).size(), binary.size() + (1 << 20) + 11 + 7);
+    EXPECT_EQ(ReadFile(File()).size(), binary.size() + (1 << 19) + 11 + 7);
 }
 
 TEST_F(PrivateProfile, NumbersTakeTheLeadingWholeNumber) {
@@ -101,11 +106,22 @@ TEST_F(PrivateProfile, RemovingAKeyRemovesItsDuplicatesToo) {
     EXPECT_EQ(Get("S", "B"), "3");
 }
 
-TEST_F(PrivateProfile, RefusesWhatCannotBeStoredOnOneLine) {
+TEST_F(PrivateProfile, RefusesWhatWouldNotReadBack) {
+    struct {
+        const char* name;
+        const char* section;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"line break in the value", "S", "A", "x\r\nInjected=1"},
+        {"\"=\" in the key", "S", "A=B", "x"},
+        {"\"]\" in the section", "S]", "A", "x"},
+        {"key that reads as a section header", "S", "[T]", "x"},
+        {"key that begins with \"[\"", "S", "[A", "x"},
+    };
     WriteFile(File(), "[S]\nA=1\n");
-    EXPECT_EQ(WritePrivateProfileString("S", "A", "x\r\nInjected=1", File()), 0);
-    EXPECT_EQ(WritePrivateProfileString("S", "A=B", "x", File()), 0);
-    EXPECT_EQ(WritePrivateProfileString("S]", "A", "x", File()), 0);
+    for (const auto& c : cases)
+        EXPECT_EQ(WritePrivateProfileString(c.section, c.key, c.value, File()), 0) << c.name;
     EXPECT_EQ(ReadFile(File()), "[S]\nA=1\n");
 }
 

@@ -1,10 +1,11 @@
 // The child reaper: waiting for a program keeps the event loop running, and every child is
 // reaped when it ends.
-#include "MainWindowFixture.h"
-
 #include "platform/ProcessInfo.h"
+#include "shared/toolkit/CoreTools.h"
+#include "tests/support/QtWait.h"
 
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace {
 

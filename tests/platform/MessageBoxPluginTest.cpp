@@ -1,6 +1,6 @@
 // With a display, the runner shows its message boxes through the plug-in in the program folder,
 // loading the GUI toolkit only for a box; without the plug-in the text goes to standard error.
-#include "RunnerFixture.h"
+#include "tests/runner/RunnerFixture.h"
 
 #include <gmock/gmock.h>
 
@@ -40,7 +40,8 @@ TEST_F(MessageBoxPlugin, ShowsTheBoxOnTheDisplay) {
 }
 
 TEST_F(MessageBoxPlugin, ATestingRunnerDoesNotLoadTheToolkit) {
-    RunnerProcess runner = StartRunner(CommandLine(listener_.Port(), TestFolder, "1", At("no")));
+    RunnerProcess runner =
+        StartRunner(TesterCommandLine(listener_.Port(), TestFolder, true, At("no")));
     std::this_thread::sleep_for(1500ms);
     EXPECT_FALSE(LoadedQt(runner.Pid()));
 }
