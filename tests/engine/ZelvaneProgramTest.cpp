@@ -9,20 +9,6 @@ namespace {
 
 using Zelvane = ProgramFixture;
 
-// A connection to 127.0.0.1:port that sends nothing; -1 when none could be made.
-int ConnectOnLoopback(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 const std::string kAsterisks(25, '*');
 
 TEST_F(Zelvane, APrimarySequenceStartsItsActionsInOrderOnceItsTestsPass) {
