@@ -14,9 +14,9 @@ void SleepMilliseconds(int milliseconds);
 
 // Starts program with the arguments (argv[1] on) and the default signal setup; 0 when it could
 // not be started. A program or argument that holds a NUL byte cannot be passed whole: such a
-// start is refused (0), never cut short. A program named without a "/" is looked for on the PATH.
-// Every started child is handed to the child-start hook (which a program with an event loop uses to
-// reap it).
+// start is refused (0), never cut short. A program named without a "/" is looked for on the
+// PATH. Every started child is handed to the child-start hook (which a program with an event
+// loop uses to reap it).
 pid_t StartProcess(const std::string& program, const std::vector<std::string>& arguments);
 
 // Opens a document, folder or web page with the desktop's program for it: "xdg-open", looked for
