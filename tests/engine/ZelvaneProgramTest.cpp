@@ -196,10 +196,24 @@ TEST_F(Zelvane, TheRunnersAreGivenThePortTheListenerTook) {
 TEST_F(Zelvane, ARepliesGetsThroughAfterAFloodUsedUpTheDescriptors) {
     EnableTest(true, 1, At("later"));
     AddAction(true, "Primary", Script("primary"));
+    // In the checking build, UndefinedBehaviorSanitizer checks the object of a member call through
+    // a pipe, which it cannot open while every descriptor is in use: its vptr check would report
+    // each such call then. That one check is off for this Zelvane.
+    WriteFile(At("ubsan.supp"), "vptr:*\n");
+    const char* checks = std::getenv("UBSAN_OPTIONS");
+    std::string saved = checks ? checks : "";
+    setenv("UBSAN_OPTIONS", (saved + ":suppressions=" + At("ubsan.supp")).c_str(), 1);
     pid_t pid = Start();
+    if (checks)
+        setenv("UBSAN_OPTIONS", saved.c_str(), 1);
+    else
+        unsetenv("UBSAN_OPTIONS");
     int port = WaitForPort(pid);
     ASSERT_TRUE(WaitUntil([this] { return Runners().size() == 1; }));
-    ASSERT_TRUE(WaitForLine("Primary test: Network Location Available " + At("later")));
+    // The runner tests (and Zelvane has long finished starting: the threads that it starts for
+    // its first pictures need descriptors too).
+    ASSERT_TRUE(
+        WaitForLine("Test Failure (Primary Folder Check: " + At("later") + " is not available"));
     auto descriptors = [pid] {
         auto entries = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd");
         return static_cast<rlim_t>(std::distance(begin(entries), end(entries)));
@@ -218,6 +232,8 @@ TEST_F(Zelvane, ARepliesGetsThroughAfterAFloodUsedUpTheDescriptors) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     for (int fd : flood)
         close(fd);
+    // The listener takes up its queue again, and the reply that follows gets through.
+    ASSERT_TRUE(WaitUntil([&] { return Listening(pid).waiting == 0; }));
     std::filesystem::create_directories(At("later"));
     EXPECT_TRUE(WaitForLine("Primary action sequence finished"));
     EXPECT_EQ(CountLogLines("All Primary Tests Complete"), 1);
