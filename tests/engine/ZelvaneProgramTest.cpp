@@ -267,7 +267,11 @@ TEST_F(Zelvane, APortInUseMovesTheListenerUp) {
     address.sin_family = AF_INET;
     address.sin_port = htons(8925);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    // Another test's Zelvane may hold the port for a while.
+    // Another test's Zelvane may hold the port for a while. Connections that a listener closed
+    // itself (idle ones it dropped) linger on the port in TIME_WAIT: they do not keep it, as they
+    // do not keep it from Zelvane either.
+    int reuse = 1;
+    setsockopt(holder, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     ASSERT_TRUE(WaitUntil(
         [&] { return bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0; }));
     ASSERT_EQ(listen(holder, 1), 0);
