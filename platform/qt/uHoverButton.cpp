@@ -1,5 +1,7 @@
 #include "platform/qt/uHoverButton.h"
 
+#include <QCursor>
+#include <QIcon>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 
@@ -12,6 +14,19 @@ uHoverButton::uHoverButton(QWidget* parent) : QAbstractButton(parent) {
 
 void uHoverButton::Picture(const QPixmap& picture) {
     mPicture = picture;
+    update();
+}
+
+void uHoverButton::RefreshHover() {
+    bool hovered = isVisible() && rect().contains(mapFromGlobal(QCursor::pos()));
+    if (hovered != mHovered) {
+        mHovered = hovered;
+        update();
+    }
+}
+
+void uHoverButton::CaptionAlignment(Qt::Alignment alignment) {
+    mAlignment = alignment;
     update();
 }
 
@@ -37,12 +52,14 @@ void uHoverButton::paintEvent(QPaintEvent*) {
         target.moveCenter(text().isEmpty()
                               ? rect().center()
                               : QPoint(inner.left() + target.width() / 2, rect().center().y()));
-        painter.drawPixmap(target, mPicture);
+        painter.drawPixmap(target, isEnabled()
+                                       ? mPicture
+                                       : QIcon(mPicture).pixmap(mPicture.size(), QIcon::Disabled));
         inner.setLeft(target.right() + 6);
     }
     painter.setPen(
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-    painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    painter.drawText(inner, mAlignment | Qt::AlignVCenter | Qt::TextSingleLine, text());
     if (hasFocus()) {
         QStyleOptionFocusRect option;
         option.initFrom(this);
