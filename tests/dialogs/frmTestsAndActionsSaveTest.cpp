@@ -135,8 +135,9 @@ TEST(TestsAndActionsChecks, TheFirstFailedCheckGivesItsMessageAndFocus) {
         EXPECT_EQ(failed->Message, c.failed->Message) << c.name;
         EXPECT_EQ(failed->FocusOn, c.failed->FocusOn) << c.name;
         EXPECT_EQ(failed->Sequence, c.failed->Sequence) << c.name;
-        if (failed->FocusOn == Focus::TestField)
+        if (failed->FocusOn == Focus::TestField) {
             EXPECT_EQ(failed->TestType, c.failed->TestType) << c.name;
+        }
     }
 }
 
