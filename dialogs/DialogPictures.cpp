@@ -1,16 +1,14 @@
 #include "dialogs/DialogPictures.h"
 
+#include "platform/qt/Colours.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
 namespace DialogPictures {
 namespace {
 
-const QColor kGreen(0x2e, 0x9d, 0x3a);
-const QColor kRed(0xd0, 0x21, 0x21);
-const QColor kBlue(0x1f, 0x4e, 0x8c);
-const QColor kAmber(0xe0, 0xa0, 0x20);
-const QColor kSteel(0x55, 0x60, 0x70);
+using namespace platform::qt::Colours;
 
 // A transparent picture of the size with a painter ready to draw on it.
 class Canvas {
@@ -39,7 +37,7 @@ QPixmap Arrow(bool up) {
     Canvas canvas(16);
     QPainter& painter = canvas.Painter();
     painter.setPen(Qt::NoPen);
-    painter.setBrush(kBlue);
+    painter.setBrush(Blue);
     QPolygonF arrow({{8, 2}, {14, 9}, {10.5, 9}, {10.5, 14}, {5.5, 14}, {5.5, 9}, {2, 9}});
     if (!up)
         arrow = QTransform(1, 0, 0, -1, 0, 16).map(arrow);
@@ -47,26 +45,11 @@ QPixmap Arrow(bool up) {
     return canvas.Done();
 }
 
-void DrawFolder(QPainter& painter, double scale) {
-    painter.scale(scale, scale);
-    painter.setPen(Stroke(kAmber.darker(140), 1));
-    painter.setBrush(kAmber);
-    QPainterPath folder;
-    folder.moveTo(1.5, 3.5);
-    folder.lineTo(6, 3.5);
-    folder.lineTo(7.5, 5);
-    folder.lineTo(14.5, 5);
-    folder.lineTo(14.5, 13.5);
-    folder.lineTo(1.5, 13.5);
-    folder.closeSubpath();
-    painter.drawPath(folder);
-}
-
 } // namespace
 
 QPixmap Add() {
     Canvas canvas(16);
-    canvas.Painter().setPen(Stroke(kGreen, 3));
+    canvas.Painter().setPen(Stroke(Green, 3));
     canvas.Painter().drawLine(QPointF(8, 2.5), QPointF(8, 13.5));
     canvas.Painter().drawLine(QPointF(2.5, 8), QPointF(13.5, 8));
     return canvas.Done();
@@ -75,15 +58,15 @@ QPixmap Add() {
 QPixmap Edit() {
     Canvas canvas(16);
     QPainter& painter = canvas.Painter();
-    painter.setPen(Stroke(kSteel, 1));
-    painter.setBrush(kAmber);
+    painter.setPen(Stroke(Steel, 1));
+    painter.setBrush(Amber);
     painter.drawPolygon(QPolygonF({{11, 2}, {14, 5}, {6, 13}, {2.5, 13.5}, {3, 10}}));
     return canvas.Done();
 }
 
 QPixmap Delete() {
     Canvas canvas(16);
-    canvas.Painter().setPen(Stroke(kRed, 2.6));
+    canvas.Painter().setPen(Stroke(Red, 2.6));
     canvas.Painter().drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
     canvas.Painter().drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
     return canvas.Done();
@@ -99,15 +82,19 @@ QPixmap Down() {
 
 QPixmap Folder() {
     Canvas canvas(16);
-    DrawFolder(canvas.Painter(), 1);
+    QPainter& painter = canvas.Painter();
+    painter.setPen(Stroke(Amber.darker(140), 1));
+    painter.setBrush(Amber);
+    painter.drawPolygon(
+        QPolygonF({{1.5, 3.5}, {6, 3.5}, {7.5, 5}, {14.5, 5}, {14.5, 13.5}, {1.5, 13.5}}));
     return canvas.Done();
 }
 
 QPixmap Database() {
     Canvas canvas(16);
     QPainter& painter = canvas.Painter();
-    painter.setPen(Stroke(kBlue.darker(130), 1));
-    painter.setBrush(kBlue.lighter(160));
+    painter.setPen(Stroke(Blue.darker(130), 1));
+    painter.setBrush(Blue.lighter(160));
     QPainterPath body;
     body.moveTo(2.5, 4);
     body.lineTo(2.5, 12);
@@ -122,7 +109,7 @@ QPixmap Product() {
     Canvas canvas(32);
     QPainter& painter = canvas.Painter();
     painter.setPen(Qt::NoPen);
-    painter.setBrush(kBlue);
+    painter.setBrush(Blue);
     painter.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
     painter.setPen(Stroke(Qt::white, 3.5));
     painter.drawPolyline(QPolygonF({{8, 8}, {16, 24}, {24, 8}}));
@@ -132,12 +119,12 @@ QPixmap Product() {
 QPixmap Program() {
     Canvas canvas(32);
     QPainter& painter = canvas.Painter();
-    painter.setPen(Stroke(kSteel, 1.5));
+    painter.setPen(Stroke(Steel, 1.5));
     painter.setBrush(Qt::white);
     painter.drawRect(QRectF(2, 4, 28, 24));
-    painter.setBrush(kSteel);
+    painter.setBrush(Steel);
     painter.drawRect(QRectF(2, 4, 28, 5));
-    painter.setPen(Stroke(kGreen, 2));
+    painter.setPen(Stroke(Green, 2));
     painter.drawPolyline(QPolygonF({{7, 14}, {11, 18}, {7, 22}}));
     painter.drawLine(QPointF(13, 22), QPointF(20, 22));
     return canvas.Done();

@@ -1,11 +1,11 @@
 #include "dialogs/frmAction.h"
 
 #include "dialogs/ControlEvents.h"
+#include "dialogs/DialogControls.h"
 #include "dialogs/DialogPictures.h"
 #include "dialogs/DialogTools.h"
 #include "platform/Locations.h"
 #include "platform/Text.h"
-#include "platform/qt/ControlTools.h"
 #include "platform/qt/Twips.h"
 #include "platform/qt/uHoverButton.h"
 #include "shared/DebugTrace.h"
@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+using platform::qt::Twips;
 using platform::qt::uHoverButton;
 
 namespace {
@@ -30,7 +31,7 @@ const char* const kNoProducts = "<No Veltrane products found in default folders>
 
 QLabel* AddPicture(QWidget* parent, const char* name, const QPixmap& picture,
                    const QString& accessibleName, int top) {
-    QLabel* label = AddLabel(parent, name, "", 120, top, 480, 480);
+    QLabel* label = NewLabel(parent, name, "", TwipsRect(120, top, 480, 480));
     label->setPixmap(picture);
     label->setAccessibleName(accessibleName);
     return label;
@@ -50,8 +51,7 @@ std::string Folder(int id, const char* traceName) {
 } // namespace
 
 frmAction::frmAction(QWidget* owner, const std::string& productListFile)
-    : DialogWindow(owner, "frmAction", "Action Configuration", kClientWidth, kClientHeight),
-      mProductListFile(productListFile) {
+    : HoverDialog(owner), mProductListFile(productListFile) {
     BuildWindow();
 }
 
@@ -60,34 +60,41 @@ std::string frmAction::DefaultProductListFile() {
 }
 
 void frmAction::BuildWindow() {
-    QLabel* lblCaption = AddLabel(
+    setObjectName("frmAction");
+    setWindowTitle("Action Configuration");
+    QLabel* lblCaption = NewLabel(
         this, "lblCaption",
         "After the Tests have successfully completed, Zelvane will automatically run the "
         "Application or Program specified below. You can also specify additional Command Line "
         "Options if necessary.",
-        120, 120, 6720, 645);
+        TwipsRect(120, 120, 6720, 645));
     lblCaption->setWordWrap(true);
     AddPicture(this, "picOrvanta", DialogPictures::Product(), "Veltrane / Orvanta Application",
                900);
-    optORVProduct = AddOption(this, "optORVProduct", "Veltrane / Orvanta Application ", kIndent,
-                              1020, 3615, 255);
-    cboORVProduct = AddDropDown(this, "cboORVProduct", "Veltrane / Orvanta Application", kIndent,
-                                1380, kGroupWidth);
+    optORVProduct = NewOption(this, "optORVProduct", "Veltrane / Orvanta Application ",
+                              TwipsRect(kIndent, 1020, 3615, 255));
+    cboORVProduct = NewDropDown(this, "cboORVProduct", "Veltrane / Orvanta Application",
+                                TwipsRect(kIndent, 1380, kGroupWidth, 0));
     BuildGroup(0, 1800);
     AddPicture(this, "picApplication", DialogPictures::Program(),
                "External Program or Batch script", 3240);
-    optOther =
-        AddOption(this, "optOther", "External Program or Batch script", kIndent, 3360, 3615, 255);
-    lblActionName = AddLabel(this, "lblActionName", "Program Title:", kIndent, 3720, 1500, 195);
-    txtOtherName = AddTextBox(this, "txtOtherName", "Program Title", 2280, 3675, 4560, 285);
-    lblActionPath = AddLabel(this, "lblActionPath", "Program Location:", kIndent, 4110, 1500, 195);
-    txtOtherPath = AddTextBox(this, "txtOtherPath", "Program Location", 2280, 4065, 4140, 285);
-    cmdOtherBrowse = AddPictureButton(this, "cmdOtherBrowse", DialogPictures::Folder(), "", 6465,
-                                      4020, 375, 375, "Select an executable for the Action");
+    optOther = NewOption(this, "optOther", "External Program or Batch script",
+                         TwipsRect(kIndent, 3360, 3615, 255));
+    lblActionName =
+        NewLabel(this, "lblActionName", "Program Title:", TwipsRect(kIndent, 3720, 1500, 195));
+    txtOtherName =
+        NewTextBox(this, "txtOtherName", "Program Title", TwipsRect(2280, 3675, 4560, 285));
+    lblActionPath =
+        NewLabel(this, "lblActionPath", "Program Location:", TwipsRect(kIndent, 4110, 1500, 195));
+    txtOtherPath =
+        NewTextBox(this, "txtOtherPath", "Program Location", TwipsRect(2280, 4065, 4140, 285));
+    cmdOtherBrowse =
+        NewPictureButton(this, "cmdOtherBrowse", DialogPictures::Folder(), "",
+                         TwipsRect(6465, 4020, 375, 375), "Select an executable for the Action");
     BuildGroup(1, 4530);
-    cmdOK = AddButton(this, "cmdOK", "OK", 4305, 5940, 1215, 375);
-    cmdCancel = AddButton(this, "cmdCancel", "Cancel", 5625, 5940, 1215, 375);
-    SetAcceptButton(cmdOK);
+    cmdOK = NewHoverButton(this, "cmdOK", "OK", TwipsRect(4305, 5940, 1215, 375));
+    cmdCancel = NewHoverButton(this, "cmdCancel", "Cancel", TwipsRect(5625, 5940, 1215, 375));
+    SetOkButton(cmdOK);
 
     connect(optORVProduct, &QRadioButton::toggled, this, [this](bool selected) {
         if (selected)
@@ -104,23 +111,26 @@ void frmAction::BuildWindow() {
     // Cancel and the close box leave the five values as they were given.
     connect(cmdCancel, &uHoverButton::clicked, this, [this] { reject(); });
     for (QLineEdit* box : {txtCommandLine[0], txtCommandLine[1], txtOtherName, txtOtherPath})
-        OnGotFocus(box, [box] { ControlTools::SelectAllText(box); });
-    FitCaptions();
+        SelectAllOnFocus(box);
+    setFixedSize(Twips(kClientWidth), Twips(kClientHeight));
+    UseDialogFont(this);
 }
 
 // A command line with its two flags.
 void frmAction::BuildGroup(std::int16_t i, int top) {
-    lblCommandLineDesc[i] = AddLabel(this, IndexedName("lblCommandLineDesc", i),
-                                     "Additional Command Line Options:", kIndent, top, 3000, 195);
+    auto name = [i](const char* design) { return IndexedName(design, i); };
+    lblCommandLineDesc[i] =
+        NewLabel(this, name("lblCommandLineDesc").c_str(),
+                 "Additional Command Line Options:", TwipsRect(kIndent, top, 3000, 195));
     txtCommandLine[i] =
-        AddTextBox(this, IndexedName("txtCommandLine", i), "Additional Command Line Options",
-                   kIndent, top + 240, kGroupWidth, 285);
-    chkWaitForEnd[i] = AddCheckBox(this, IndexedName("chkWaitForEnd", i),
+        NewTextBox(this, name("txtCommandLine").c_str(), "Additional Command Line Options",
+                   TwipsRect(kIndent, top + 240, kGroupWidth, 285));
+    chkWaitForEnd[i] = NewCheckBox(this, name("chkWaitForEnd").c_str(),
                                    "Wait for this program to end before executing the next action ",
-                                   kIndent, top + 630, kGroupWidth, 255);
+                                   TwipsRect(kIndent, top + 630, kGroupWidth, 255));
     chkStartMinimized[i] =
-        AddCheckBox(this, IndexedName("chkStartMinimized", i), "Start the program minimised",
-                    kIndent, top + 930, kGroupWidth, 255);
+        NewCheckBox(this, name("chkStartMinimized").c_str(), "Start the program minimised",
+                    TwipsRect(kIndent, top + 930, kGroupWidth, 255));
 }
 
 void frmAction::ShowModal() {

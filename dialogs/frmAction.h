@@ -7,7 +7,7 @@
 // the paired controls, the other-program group index 1.
 #pragma once
 
-#include "dialogs/DialogWindow.h"
+#include "dialogs/HoverDialog.h"
 #include "dialogs/ProductListFile.h"
 #include "shared/ActionRecord.h"
 
@@ -15,7 +15,16 @@
 #include <cstdint>
 #include <string>
 
-class frmAction : public DialogWindow {
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+namespace platform::qt {
+class uHoverButton;
+}
+
+class frmAction : public HoverDialog {
     Q_OBJECT
 public:
     // The product list file is orvprod.cfg in the program folder unless another is named.

@@ -1,5 +1,7 @@
 #include "dialogs/frmSqlConnection.h"
 
+#include "dialogs/DialogControls.h"
+#include "platform/qt/Twips.h"
 #include "platform/qt/uHoverButton.h"
 
 #include <QApplication>
@@ -7,6 +9,7 @@
 #include <QLineEdit>
 #include <QtConcurrent/QtConcurrentRun>
 
+using platform::qt::Twips;
 using platform::qt::uHoverButton;
 
 namespace {
@@ -25,8 +28,7 @@ QString Text(const std::string& text) {
 
 frmSqlConnection::frmSqlConnection(QWidget* owner, const SqlConnectionInfo& connection,
                                    bool bDatabaseRequired)
-    : DialogWindow(owner, "frmSqlConnection", "SQL Server Connection", kClientWidth, kClientHeight),
-      mConnection(connection), mDatabaseRequired(bDatabaseRequired) {
+    : HoverDialog(owner), mConnection(connection), mDatabaseRequired(bDatabaseRequired) {
     BuildWindow();
     txtServer->setText(Text(connection.Server()));
     txtLogin->setText(Text(connection.Login()));
@@ -35,6 +37,8 @@ frmSqlConnection::frmSqlConnection(QWidget* owner, const SqlConnectionInfo& conn
 }
 
 void frmSqlConnection::BuildWindow() {
+    setObjectName("frmSqlConnection");
+    setWindowTitle("SQL Server Connection");
     struct Row {
         QLineEdit*& box;
         const char* label;
@@ -46,26 +50,28 @@ void frmSqlConnection::BuildWindow() {
                            Row{txtLogin, "lblLogin", "txtLogin", "Login name:"},
                            Row{txtPassword, "lblPassword", "txtPassword", "Password:"},
                            Row{txtDatabase, "lblDatabase", "txtDatabase", "Database:"}}) {
-        QLabel* label = AddLabel(this, row.label, row.caption, 120, top + 45, 1335, 195);
+        QLabel* label = NewLabel(this, row.label, row.caption, TwipsRect(120, top + 45, 1335, 195));
         QString name = QString(row.caption).chopped(1);
-        row.box = AddTextBox(this, row.name, name, kFieldLeft, top, kFieldWidth, 285);
+        row.box = NewTextBox(this, row.name, name, TwipsRect(kFieldLeft, top, kFieldWidth, 285));
         label->setBuddy(row.box);
         top += kRowStep;
     }
     txtServer->setToolTip("host, host\\instance or host,port");
     txtPassword->setEchoMode(QLineEdit::Password);
     txtDatabase->setToolTip("Empty for the login's default database");
-    cmdTest = AddButton(this, "cmdTest", "Test Connection", kFieldLeft, 1770, 1800, 375);
-    lblResult = AddLabel(this, "lblResult", "", 120, 2250, 5115, 495);
+    cmdTest =
+        NewHoverButton(this, "cmdTest", "Test Connection", TwipsRect(kFieldLeft, 1770, 1800, 375));
+    lblResult = NewLabel(this, "lblResult", "", TwipsRect(120, 2250, 5115, 495));
     lblResult->setWordWrap(true);
     lblResult->setAccessibleName("Result of the connection test");
-    cmdOK = AddButton(this, "cmdOK", "OK", 2700, 2880, 1215, 375);
-    cmdCancel = AddButton(this, "cmdCancel", "Cancel", 4020, 2880, 1215, 375);
-    SetAcceptButton(cmdOK);
+    cmdOK = NewHoverButton(this, "cmdOK", "OK", TwipsRect(2700, 2880, 1215, 375));
+    cmdCancel = NewHoverButton(this, "cmdCancel", "Cancel", TwipsRect(4020, 2880, 1215, 375));
+    SetOkButton(cmdOK);
     connect(cmdTest, &uHoverButton::clicked, this, [this] { cmdTest_Click(); });
     connect(cmdOK, &uHoverButton::clicked, this, [this] { cmdOK_Click(); });
     connect(cmdCancel, &uHoverButton::clicked, this, [this] { reject(); });
-    FitCaptions();
+    setFixedSize(Twips(kClientWidth), Twips(kClientHeight));
+    UseDialogFont(this);
 }
 
 SqlConnectionInfo frmSqlConnection::Entries() const {

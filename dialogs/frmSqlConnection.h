@@ -6,13 +6,19 @@
 // nothing is stored here (the Tests and Actions dialog stores the connection on its OK).
 #pragma once
 
-#include "dialogs/DialogWindow.h"
+#include "dialogs/HoverDialog.h"
 #include "shared/toolkit/SqlConnectionInfo.h"
 
 #include <QFutureWatcher>
 #include <string>
 
-class frmSqlConnection : public DialogWindow {
+class QLabel;
+class QLineEdit;
+namespace platform::qt {
+class uHoverButton;
+}
+
+class frmSqlConnection : public HoverDialog {
     Q_OBJECT
 public:
     // How long a try may take, in seconds.

@@ -94,13 +94,7 @@ void frmTestsAndActions::FillDeviceLists() {
 
 void frmTestsAndActions::LoadSequence(std::int16_t i) {
     bool primary = IsPrimary(i);
-    for (auto [box, type] : {std::pair{chkPing[i], TestPing},
-                             {chkTime[i], TestWait},
-                             {chkSQLServer[i], TestSqlServer},
-                             {chkUNC[i], TestFolder},
-                             {chkDrive[i], TestDrive},
-                             {ChkAudioIn[i], TestWaveIn},
-                             {chkAudioOut[i], TestWaveOut}})
+    for (auto [box, type] : TestBoxes(i))
         SetTicked(box, Settings->TestEnabled(primary, type));
     txtPingServer[i]->setText(QString::fromStdString(Settings->TestData(primary, TestPing)));
     txtTime[i]->setText(QString::fromStdString(Settings->TestData(primary, TestWait)));
@@ -188,10 +182,6 @@ void frmTestsAndActions::txtPingServer_KeyPress(std::int16_t, std::int16_t& keyA
         keyAscii = 0;
 }
 
-void frmTestsAndActions::txtTime_KeyPress(std::int16_t, std::int16_t& keyAscii) {
-    keyAscii = CoreTools::FilterKeyAscii(keyAscii, 1);
-}
-
 void frmTestsAndActions::txtSQLServer_Change(std::int16_t i) {
     txtSQLServer[i]->setToolTip(txtSQLServer[i]->text());
 }
@@ -201,7 +191,7 @@ void frmTestsAndActions::txtSQLServer_Change(std::int16_t i) {
 void frmTestsAndActions::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         Form_Activate();
-    DialogWindow::changeEvent(event);
+    HoverDialog::changeEvent(event);
 }
 
 void frmTestsAndActions::Form_Activate() {
@@ -219,6 +209,18 @@ void frmTestsAndActions::Timer1_Timer() {
 void frmTestsAndActions::Form_Unload() {
     Timer1.stop();
     Settings.reset();
+}
+
+// The test boxes with their test types, top to bottom.
+std::array<std::pair<QCheckBox*, std::int32_t>, 7>
+frmTestsAndActions::TestBoxes(std::int16_t i) const {
+    return {{{chkPing[i], TestPing},
+             {chkTime[i], TestWait},
+             {chkSQLServer[i], TestSqlServer},
+             {chkUNC[i], TestFolder},
+             {chkDrive[i], TestDrive},
+             {ChkAudioIn[i], TestWaveIn},
+             {chkAudioOut[i], TestWaveOut}}};
 }
 
 // The list's selected index, -1 when nothing is selected.

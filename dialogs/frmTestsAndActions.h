@@ -9,7 +9,7 @@
 // afterwards ChangesMade tells whether OK saved them.
 #pragma once
 
-#include "dialogs/DialogWindow.h"
+#include "dialogs/HoverDialog.h"
 #include "shared/ActionRecord.h"
 #include "shared/CSettings.h"
 #include "shared/toolkit/SqlConnectionInfo.h"
@@ -18,11 +18,20 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QListWidget;
+namespace platform::qt {
+class uHoverButton;
+}
 struct SequenceEntries;
 
-class frmTestsAndActions : public DialogWindow {
+class frmTestsAndActions : public HoverDialog {
     Q_OBJECT
 public:
     explicit frmTestsAndActions(QWidget* owner);
@@ -60,9 +69,9 @@ private:
     void chkSQLServer_Click(std::int16_t index);
     void chkEnableAlternate_Click();
     void txtPingServer_KeyPress(std::int16_t index, std::int16_t& keyAscii);
-    void txtTime_KeyPress(std::int16_t index, std::int16_t& keyAscii);
     void txtSQLServer_Change(std::int16_t index);
     void Timer1_Timer();
+    std::array<std::pair<QCheckBox*, std::int32_t>, 7> TestBoxes(std::int16_t index) const;
     void lstActions_Click(std::int16_t index);
     int SelectedAction(std::int16_t index) const;
 

@@ -88,7 +88,7 @@ void frmTestsAndActions::SwapActions(std::int16_t i, int upper) {
 
 void frmTestsAndActions::cmdCancel_Click() {
     Form_Unload();
-    DialogWindow::reject();
+    HoverDialog::reject();
 }
 
 void frmTestsAndActions::reject() {

@@ -2,6 +2,7 @@
 // and moves the focus), then every setting of both sequences written in order, one log entry,
 // ChangesMade; and the two test buttons that edit a sequence's SQL Server connection and pick a
 // share.
+#include "dialogs/DialogControls.h"
 #include "dialogs/TestsAndActionsRules.h"
 #include "dialogs/frmTestsAndActions.h"
 #include "platform/qt/WindowHandle.h"
@@ -46,18 +47,12 @@ void frmTestsAndActions::cmdOK_Click() {
     WriteToLogFile("\r\n");
     ChangesMade = true;
     Form_Unload();
-    DialogWindow::accept();
+    HoverDialog::accept();
 }
 
 SequenceEntries frmTestsAndActions::EntriesOf(std::int16_t i) const {
     SequenceEntries entries;
-    for (auto [box, type] : {std::pair{chkPing[i], TestPing},
-                             {chkTime[i], TestWait},
-                             {chkSQLServer[i], TestSqlServer},
-                             {chkUNC[i], TestFolder},
-                             {chkDrive[i], TestDrive},
-                             {ChkAudioIn[i], TestWaveIn},
-                             {chkAudioOut[i], TestWaveOut}})
+    for (auto [box, type] : TestBoxes(i))
         entries.Ticked[type] = box->isChecked();
     entries.PingAddress = TextOf(txtPingServer[i]);
     entries.Seconds = TextOf(txtTime[i]);

@@ -25,11 +25,6 @@ void uHoverButton::RefreshHover() {
     }
 }
 
-void uHoverButton::CaptionAlignment(Qt::Alignment alignment) {
-    mAlignment = alignment;
-    update();
-}
-
 QSize uHoverButton::sizeHint() const {
     QSize text = fontMetrics().size(Qt::TextSingleLine, this->text());
     return QSize(text.width() + mPicture.width() + 12,
@@ -59,7 +54,7 @@ void uHoverButton::paintEvent(QPaintEvent*) {
     }
     painter.setPen(
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-    painter.drawText(inner, mAlignment | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
     if (hasFocus()) {
         QStyleOptionFocusRect option;
         option.initFrom(this);

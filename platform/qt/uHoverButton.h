@@ -16,8 +16,6 @@ public:
     QString Caption() const { return text(); }
     void Caption(const QString& caption) { setText(caption); }
     void Picture(const QPixmap& picture);
-    // Where the caption stands: on the left (as a status line) or centred (as a button).
-    void CaptionAlignment(Qt::Alignment alignment);
 
     // Lights the button exactly when the mouse is over it now. The light follows the mouse's
     // enter and leave events, which a window opened in front (a modal dialog) can swallow, so
@@ -33,7 +31,6 @@ protected:
 
 private:
     QPixmap mPicture;
-    Qt::Alignment mAlignment = Qt::AlignLeft;
     bool mHovered = false;
 };
 

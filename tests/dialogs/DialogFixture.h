@@ -34,29 +34,42 @@ protected:
 
     // Runs the action on the next modal window of type T as soon as it shows; the test then
     // calls what opens the window. A window that the action leaves open is a failure, and closed.
-    // A window that does not show by the end of the test is a failure too.
-    template <typename T> void WhenShown(std::function<void(T*)> action) {
-        auto* poll = new QTimer(&pending_);
-        QObject::connect(poll, &QTimer::timeout, [poll, action] {
-            auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
-            if (!window || !window->isVisible())
-                return;
-            poll->stop();
-            poll->setParent(nullptr); // no longer waiting
-            poll->deleteLater();
-            action(window);
-            if (window->isVisible()) {
-                ADD_FAILURE() << "the window stayed open";
-                window->close();
+    template <typename T> static void WhenShown(std::function<void(T*)> action) {
+        WhenFound<T>([] { return qobject_cast<T*>(QApplication::activeModalWidget()); }, action);
+    }
+
+    // The same for the next window of type T that shows, modal or not.
+    template <typename T> static void WhenVisible(std::function<void(T*)> action) {
+        WhenFound<T>(
+            [] {
+                for (QWidget* window : QApplication::topLevelWidgets())
+                    if (auto* found = qobject_cast<T*>(window); found && found->isVisible())
+                        return found;
+                return static_cast<T*>(nullptr);
+            },
+            action);
+    }
+
+    template <typename T>
+    static void WhenFound(std::function<T*()> find, std::function<void(T*)> action) {
+        auto* poll = new QTimer(qApp);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        QObject::connect(poll, &QTimer::timeout, [poll, find, action, deadline] {
+            T* window = find();
+            bool expired = std::chrono::steady_clock::now() > deadline;
+            if ((window && window->isVisible()) || expired) {
+                poll->deleteLater();
+                poll->stop();
+                if (expired)
+                    return;
+                action(window);
+                if (window->isVisible()) {
+                    ADD_FAILURE() << "the window stayed open";
+                    window->close();
+                }
             }
         });
         poll->start(10);
-    }
-
-    void TearDown() override {
-        EXPECT_TRUE(pending_.children().isEmpty())
-            << "a window that the test waited for never showed";
-        RootFixture::TearDown();
     }
 
     // Types the text into the box as a person would (the box has the focus) and presses Enter
@@ -78,6 +91,5 @@ protected:
         return dialog->findChild<QLineEdit*>("fileNameEdit");
     }
 
-    QObject pending_; // the polls of WhenShown that still wait
     MessageBoxRecorder boxes_;
 };

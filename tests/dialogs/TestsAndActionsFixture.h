@@ -4,6 +4,8 @@
 #pragma once
 
 #include "DialogFixture.h"
+#include "WindowDriving.h"
+#include "dialogs/DialogControls.h"
 #include "dialogs/frmAction.h"
 #include "dialogs/frmSqlConnection.h"
 #include "dialogs/frmTestsAndActions.h"
@@ -44,10 +46,8 @@ protected:
         return *dialog_;
     }
 
-    template <typename Control> Control* Get(const QString& name) const {
-        auto* control = dialog_->findChild<Control*>(name);
-        EXPECT_TRUE(control) << name.toStdString();
-        return control;
+    template <typename T> T* Get(const std::string& name) const {
+        return Control<T>(dialog_.get(), name.c_str());
     }
     QCheckBox* Box(const char* name, int index) const {
         return Get<QCheckBox>(IndexedName(name, index));
@@ -62,18 +62,13 @@ protected:
         return Get<QListWidget>(IndexedName("lstActions", index));
     }
     platform::qt::uHoverButton* Button(const char* name, int index = -1) const {
-        return Get<platform::qt::uHoverButton>(index < 0 ? QString(name)
-                                                         : IndexedName(name, index));
+        return Get<platform::qt::uHoverButton>(index < 0 ? name : IndexedName(name, index));
     }
 
-    static void Click(QWidget* control) { QTest::mouseClick(control, Qt::LeftButton); }
+    static void ClickOn(QWidget* control) { QTest::mouseClick(control, Qt::LeftButton); }
     // Clicks the box's square.
     static void Tick(QCheckBox* box) {
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
-    }
-    static void Type(QLineEdit* box, const QString& text) {
-        box->setFocus();
-        QTest::keyClicks(box, text);
     }
     static std::vector<std::string> Items(const QListWidget* list) {
         std::vector<std::string> items;

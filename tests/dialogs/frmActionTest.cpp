@@ -2,6 +2,8 @@
 // program group, the checks of OK, Cancel, the browse button and the trace lines of loading.
 #include "dialogs/frmAction.h"
 #include "DialogFixture.h"
+#include "WindowDriving.h"
+#include "platform/Text.h"
 #include "shared/DebugTrace.h"
 #include "shared/toolkit/CoreTools.h"
 #include "shared/toolkit/DialogTools.h"
@@ -29,26 +31,11 @@ protected:
     }
     std::string ProductFile() const { return At("orvprod.cfg"); }
 
-    template <typename Control> static Control* Get(QWidget* editor, const char* name) {
-        auto* control = editor->findChild<Control*>(name);
-        EXPECT_TRUE(control) << name;
-        return control;
-    }
     static QLineEdit* Box(QWidget* editor, const char* name) {
-        return Get<QLineEdit>(editor, name);
+        return Control<QLineEdit>(editor, name);
     }
     static QCheckBox* Tick(QWidget* editor, const char* name) {
-        return Get<QCheckBox>(editor, name);
-    }
-    static void Click(QWidget* editor, const char* name) {
-        QTest::mouseClick(Get<QWidget>(editor, name), Qt::LeftButton);
-    }
-    static void Retype(QWidget* editor, const char* name, const QString& text) {
-        QLineEdit* box = Box(editor, name);
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, text);
+        return Control<QCheckBox>(editor, name);
     }
     // The editor of the given action, shown; the action runs on it while it is open.
     void Edit(frmAction& editor, const ActionRecord& action, std::function<void(frmAction*)> act) {
@@ -75,11 +62,11 @@ TEST_F(ActionEditor, ANewActionWantsAProductChosenAndTakesItsPresets) {
     bool productSelected = false;
     int chosenBefore = 0;
     Edit(editor, {}, [&](frmAction* window) {
-        productSelected = Get<QRadioButton>(window, "optORVProduct")->isChecked();
-        chosenBefore = Get<QComboBox>(window, "cboORVProduct")->currentIndex();
+        productSelected = Control<QRadioButton>(window, "optORVProduct")->isChecked();
+        chosenBefore = Control<QComboBox>(window, "cboORVProduct")->currentIndex();
         Click(window, "cmdOK");
-        EXPECT_EQ(window->focusWidget(), Get<QWidget>(window, "cboORVProduct"));
-        Get<QComboBox>(window, "cboORVProduct")->setCurrentIndex(0);
+        EXPECT_EQ(window->focusWidget(), Control<QWidget>(window, "cboORVProduct"));
+        Control<QComboBox>(window, "cboORVProduct")->setCurrentIndex(0);
         EXPECT_EQ(Box(window, "txtCommandLine_0")->text(), "--front");
         EXPECT_TRUE(Tick(window, "chkStartMinimized_0")->isChecked());
         EXPECT_FALSE(Tick(window, "chkWaitForEnd_0")->isChecked());
@@ -104,8 +91,8 @@ TEST_F(ActionEditor, AStoredProductPathSelectsTheProduct) {
     ActionRecord stored{"Old name", QString::fromStdString(desk_).toUpper().toStdString(), "-x",
                         true, false};
     Edit(editor, stored, [&](frmAction* window) {
-        EXPECT_TRUE(Get<QRadioButton>(window, "optORVProduct")->isChecked());
-        EXPECT_EQ(Get<QComboBox>(window, "cboORVProduct")->currentText(), "Front Desk");
+        EXPECT_TRUE(Control<QRadioButton>(window, "optORVProduct")->isChecked());
+        EXPECT_EQ(Control<QComboBox>(window, "cboORVProduct")->currentText(), "Front Desk");
         EXPECT_EQ(Box(window, "txtCommandLine_0")->text(), "-x");
         EXPECT_TRUE(Tick(window, "chkWaitForEnd_0")->isChecked());
         EXPECT_FALSE(Tick(window, "chkStartMinimized_0")->isChecked());
@@ -122,21 +109,21 @@ TEST_F(ActionEditor, AStoredProductPathSelectsTheProduct) {
 TEST_F(ActionEditor, AnyOtherProgramIsCheckedAndStoredTrimmed) {
     struct Case {
         const char* name;
-        QString title;
-        QString path;
-        QString commandLine;
+        std::string title;
+        std::string path;
+        std::string commandLine;
         std::string message;     // the first OK's message, "" when it is accepted
         std::string storedTitle; // after OK is accepted
         std::string shownTitle;  // in the box when the window closes
     };
     std::string empty = At("empty program");
     WriteFile(empty, "");
-    QString program = QString::fromStdString(program_);
+    const std::string& program = program_;
     for (const Case& c : {
              Case{"no path", "Report", "  ", "", "You must choose a Program to run!", "", ""},
-             Case{"no such program", "Report", QString::fromStdString(At("nowhere")), "",
+             Case{"no such program", "Report", At("nowhere"), "",
                   "The Program you have entered cannot be found!", "", ""},
-             Case{"an empty program file", "Report", QString::fromStdString(empty), "",
+             Case{"an empty program file", "Report", empty, "",
                   "The Program you have entered cannot be found!", "", ""},
              Case{"blanks around the entries", "  Report ", " " + program + "  ", "  -q 1  ", "",
                   "Report", "  Report "},
@@ -147,14 +134,15 @@ TEST_F(ActionEditor, AnyOtherProgramIsCheckedAndStoredTrimmed) {
         frmAction editor(nullptr, ProductFile());
         std::string shownTitle;
         Edit(editor, {"Stored", program_ + ".old", "", false, false}, [&](frmAction* window) {
-            EXPECT_TRUE(Get<QRadioButton>(window, "optOther")->isChecked()) << c.name;
+            EXPECT_TRUE(Control<QRadioButton>(window, "optOther")->isChecked()) << c.name;
             EXPECT_EQ(Box(window, "txtOtherName")->text(), "Stored") << c.name;
-            Retype(window, "txtOtherName", c.title);
-            Retype(window, "txtOtherPath", c.path);
-            Retype(window, "txtCommandLine_1", c.commandLine);
+            TypeOver(window, "txtOtherName", c.title);
+            TypeOver(window, "txtOtherPath", c.path);
+            TypeOver(window, "txtCommandLine_1", c.commandLine);
             Click(window, "cmdOK");
             if (!c.message.empty()) {
-                EXPECT_EQ(window->focusWidget(), Get<QWidget>(window, "txtOtherPath")) << c.name;
+                EXPECT_EQ(window->focusWidget(), Control<QWidget>(window, "txtOtherPath"))
+                    << c.name;
                 Click(window, "cmdCancel");
             }
             shownTitle = Box(window, "txtOtherName")->text().toStdString();
@@ -169,7 +157,7 @@ TEST_F(ActionEditor, AnyOtherProgramIsCheckedAndStoredTrimmed) {
         EXPECT_EQ(result.Name, c.storedTitle) << c.name;
         EXPECT_EQ(shownTitle, c.shownTitle) << c.name;
         EXPECT_EQ(result.Data, program_) << c.name;
-        EXPECT_EQ(result.CommandLine, c.commandLine.trimmed().toStdString()) << c.name;
+        EXPECT_EQ(result.CommandLine, platform::TrimBlanks(c.commandLine)) << c.name;
     }
 }
 
@@ -177,8 +165,8 @@ TEST_F(ActionEditor, CancelLeavesTheValuesAsTheyWereGiven) {
     frmAction editor(nullptr, ProductFile());
     ActionRecord stored{"Stored", program_, "-v", true, true};
     Edit(editor, stored, [&](frmAction* window) {
-        Retype(window, "txtOtherName", "Changed");
-        Get<QRadioButton>(window, "optORVProduct")->click();
+        TypeOver(window, "txtOtherName", "Changed");
+        Control<QRadioButton>(window, "optORVProduct")->click();
         QTest::keyClick(window, Qt::Key_Escape);
     });
     EXPECT_FALSE(editor.DataChanged);
@@ -192,10 +180,10 @@ TEST_F(ActionEditor, CancelLeavesTheValuesAsTheyWereGiven) {
 TEST_F(ActionEditor, WithoutProductsOnlyTheOtherGroupIsOffered) {
     frmAction editor(nullptr, At("no such/orvprod.cfg"));
     Edit(editor, {}, [&](frmAction* window) {
-        EXPECT_TRUE(Get<QRadioButton>(window, "optOther")->isChecked());
-        EXPECT_FALSE(Get<QRadioButton>(window, "optORVProduct")->isEnabled());
-        EXPECT_FALSE(Get<QComboBox>(window, "cboORVProduct")->isEnabled());
-        EXPECT_EQ(Get<QComboBox>(window, "cboORVProduct")->currentText(),
+        EXPECT_TRUE(Control<QRadioButton>(window, "optOther")->isChecked());
+        EXPECT_FALSE(Control<QRadioButton>(window, "optORVProduct")->isEnabled());
+        EXPECT_FALSE(Control<QComboBox>(window, "cboORVProduct")->isEnabled());
+        EXPECT_EQ(Control<QComboBox>(window, "cboORVProduct")->currentText(),
                   "<No Veltrane products found in default folders>");
         EXPECT_TRUE(Box(window, "txtOtherPath")->isEnabled());
         Click(window, "cmdCancel");

@@ -14,25 +14,19 @@ using ::testing::HasSubstr;
 
 class SqlConnectionDialog : public TestsAndActionsFixture {
 protected:
-    static QLineEdit* Box(QWidget* dialog, const char* name) {
-        return dialog->findChild<QLineEdit*>(name);
-    }
-    static platform::qt::uHoverButton* Button(QWidget* dialog, const char* name) {
-        return dialog->findChild<platform::qt::uHoverButton*>(name);
-    }
     static std::string Shown(QWidget* dialog) {
         std::string shown;
         for (const char* name : {"txtServer", "txtLogin", "txtPassword", "txtDatabase"})
-            shown += Box(dialog, name)->text().toStdString() + "|";
+            shown += TextOf(dialog, name) + "|";
         return shown;
     }
     // Clicks Test Connection and waits for the answer: the text shown while it runs, then the
     // answer.
     static std::pair<std::string, std::string> Try(QWidget* dialog) {
         auto* result = dialog->findChild<QLabel*>("lblResult");
-        Click(Button(dialog, "cmdTest"));
+        Click(dialog, "cmdTest");
         std::string meanwhile = result->text().toStdString();
-        bool tryingDisabled = !Button(dialog, "cmdTest")->isEnabled();
+        bool tryingDisabled = !Control<QWidget>(dialog, "cmdTest")->isEnabled();
         SpinUntil([&] { return result->text().startsWith("The connection"); });
         EXPECT_TRUE(tryingDisabled);
         return {meanwhile, result->text().toStdString()};
@@ -48,11 +42,10 @@ TEST_F(SqlConnectionDialog, OKHandsOverEveryFieldAndCancelNothing) {
     bool masked = false;
     WhenShown<frmSqlConnection>([&](frmSqlConnection* dialog) {
         shown = Shown(dialog);
-        masked = Box(dialog, "txtPassword")->echoMode() == QLineEdit::Password;
-        Box(dialog, "txtServer")->clear();
-        Type(Box(dialog, "txtServer"), "db2,1500");
-        Type(Box(dialog, "txtDatabase"), "Stock");
-        QTest::keyClick(Box(dialog, "txtDatabase"), Qt::Key_Escape);
+        masked = Control<QLineEdit>(dialog, "txtPassword")->echoMode() == QLineEdit::Password;
+        TypeOver(dialog, "txtServer", "db2,1500");
+        TypeOver(dialog, "txtDatabase", "Stock");
+        QTest::keyClick(Control<QLineEdit>(dialog, "txtDatabase"), Qt::Key_Escape);
     });
     EXPECT_FALSE(connection.ShowDialog(false));
     EXPECT_EQ(shown, "db1\\SALES|clerk|old secret||");
@@ -60,11 +53,10 @@ TEST_F(SqlConnectionDialog, OKHandsOverEveryFieldAndCancelNothing) {
     EXPECT_EQ(connection.Server(), "db1\\SALES"); // cancelled: nothing changed
 
     WhenShown<frmSqlConnection>([&](frmSqlConnection* dialog) {
-        Click(Button(dialog, "cmdOK")); // the database is required
-        Type(Box(dialog, "txtDatabase"), "Stock");
-        Box(dialog, "txtPassword")->clear();
-        Type(Box(dialog, "txtPassword"), "new secret");
-        QTest::keyClick(Box(dialog, "txtPassword"), Qt::Key_Return);
+        Click(dialog, "cmdOK"); // the database is required
+        TypeOver(dialog, "txtDatabase", "Stock");
+        TypeOver(dialog, "txtPassword", "new secret");
+        QTest::keyClick(Control<QLineEdit>(dialog, "txtPassword"), Qt::Key_Return);
     });
     EXPECT_TRUE(connection.ShowDialog(true));
     EXPECT_THAT(boxes_.Texts(), ::testing::ElementsAre("You must enter the name of the database!"));
@@ -79,15 +71,14 @@ TEST_F(SqlConnectionDialog, TriesTheConnectionWhileTheWindowGoesOn) {
     SqlConnectionInfo connection;
     frmSqlConnection dialog(nullptr, connection, false);
     dialog.show();
-    Type(Box(&dialog, "txtServer"), QString::fromStdString(address));
-    Type(Box(&dialog, "txtLogin"), "zelvane");
-    Type(Box(&dialog, "txtPassword"), "wrong");
+    TypeOver(&dialog, "txtServer", address);
+    TypeOver(&dialog, "txtLogin", "zelvane");
+    TypeOver(&dialog, "txtPassword", "wrong");
     auto [meanwhile, failed] = Try(&dialog);
     EXPECT_EQ(meanwhile, "Connecting to " + address + "...");
     EXPECT_THAT(failed, HasSubstr("The connection to " + address + " failed: "));
     EXPECT_THAT(failed, HasSubstr("Login failed"));
-    Box(&dialog, "txtPassword")->clear();
-    Type(Box(&dialog, "txtPassword"), "Pa55word");
+    TypeOver(&dialog, "txtPassword", "Pa55word");
     EXPECT_EQ(Try(&dialog).second, "The connection to " + address + " worked.");
     ASSERT_EQ(server.Logins().size(), 2u);
     EXPECT_TRUE(server.Logins()[1].accepted);
@@ -96,7 +87,7 @@ TEST_F(SqlConnectionDialog, TriesTheConnectionWhileTheWindowGoesOn) {
 TEST_F(SqlConnectionDialog, WithoutAServerNothingIsTried) {
     frmSqlConnection dialog(nullptr, SqlConnectionInfo{}, false);
     dialog.show();
-    Click(Button(&dialog, "cmdTest"));
+    Click(&dialog, "cmdTest");
     EXPECT_EQ(dialog.findChild<QLabel*>("lblResult")->text(), "Enter the server to connect to.");
 }
 
@@ -116,20 +107,19 @@ TEST_F(SqlConnectionDialog, TheButtonStartsFromTheProfileAndStoresNothing) {
     std::string shown;
     WhenShown<frmSqlConnection>([&](frmSqlConnection* dialog) {
         shown = Shown(dialog);
-        Click(Button(dialog, "cmdCancel"));
+        Click(dialog, "cmdCancel");
     });
-    Click(TestsAndActionsFixture::Button("cmdSQLConnection", 0));
+    ClickOn(TestsAndActionsFixture::Button("cmdSQLConnection", 0));
     EXPECT_EQ(shown, "corv\\SALES|corvuser|corvpass||");
     EXPECT_EQ(Field("txtSQLServer", 0)->text(), ""); // cancelled
 
     WhenShown<frmSqlConnection>([&](frmSqlConnection* dialog) {
-        Box(dialog, "txtServer")->clear();
-        Type(Box(dialog, "txtServer"), "db9");
-        Click(Button(dialog, "cmdOK"));
+        TypeOver(dialog, "txtServer", "db9");
+        Click(dialog, "cmdOK");
     });
-    Click(TestsAndActionsFixture::Button("cmdSQLConnection", 0));
+    ClickOn(TestsAndActionsFixture::Button("cmdSQLConnection", 0));
     EXPECT_EQ(Field("txtSQLServer", 0)->text(), "db9");
-    Click(TestsAndActionsFixture::Button("cmdCancel"));
+    ClickOn(TestsAndActionsFixture::Button("cmdCancel"));
     EXPECT_EQ(ReadFile(SettingsFile()) + ReadFile(At("etc/zelvane/credentials")), before);
 }
 

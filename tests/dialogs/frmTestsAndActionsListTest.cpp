@@ -13,24 +13,18 @@ class ActionList : public TestsAndActionsFixture {
 protected:
     // What the editor shows in its other-program group: title, path, command line, wait flag.
     static std::string Shown(frmAction* editor) {
-        auto text = [&](const char* name) {
-            return editor->findChild<QLineEdit*>(name)->text().toStdString();
-        };
-        bool waits = editor->findChild<QCheckBox*>("chkWaitForEnd_1")->isChecked();
-        return text("txtOtherName") + "|" + text("txtOtherPath") + "|" + text("txtCommandLine_1") +
-               "|" + (waits ? "waits" : "-");
+        bool waits = Control<QCheckBox>(editor, "chkWaitForEnd_1")->isChecked();
+        return TextOf(editor, "txtOtherName") + "|" + TextOf(editor, "txtOtherPath") + "|" +
+               TextOf(editor, "txtCommandLine_1") + "|" + (waits ? "waits" : "-");
     }
     // Runs the editor when it opens: keeps what it showed, types the title (when one is given)
     // and presses OK, or cancels.
-    void WhenEditorShows(std::string& shown, const QString& title = {}, bool ok = true) {
+    void WhenEditorShows(std::string& shown, const std::string& title = "", bool ok = true) {
         WhenShown<frmAction>([&shown, title, ok](frmAction* editor) {
             shown = Shown(editor);
-            if (!title.isEmpty()) {
-                auto* box = editor->findChild<QLineEdit*>("txtOtherName");
-                box->clear();
-                Type(box, title);
-            }
-            Click(editor->findChild<platform::qt::uHoverButton*>(ok ? "cmdOK" : "cmdCancel"));
+            if (!title.empty())
+                TypeOver(editor, "txtOtherName", title);
+            Click(editor, ok ? "cmdOK" : "cmdCancel");
         });
     }
 };
@@ -47,25 +41,25 @@ TEST_F(ActionList, EditsTheListAndItsRecordsInStep) {
 
     list->setCurrentRow(0);
     WhenEditorShows(shown, "A2");
-    Click(Button("cmdActionEdit", 0));
+    ClickOn(Button("cmdActionEdit", 0));
     EXPECT_EQ(shown, "A|" + a + "|-a|waits");
     EXPECT_THAT(Items(list), ElementsAre("A2", "B", "C"));
     EXPECT_EQ(list->currentRow(), 0);
 
     WhenEditorShows(shown, {}, false);
-    Click(Button("cmdAddAction", 0));
+    ClickOn(Button("cmdAddAction", 0));
     EXPECT_EQ(shown, "|||-"); // a new action starts empty, right after one that had values
     EXPECT_EQ(list->count(), 3);
 
     WhenShown<frmAction>([&](frmAction* editor) {
-        Type(editor->findChild<QLineEdit*>("txtOtherPath"), QString::fromStdString(d));
-        Click(editor->findChild<platform::qt::uHoverButton*>("cmdOK"));
+        TypeOver(editor, "txtOtherPath", d);
+        Click(editor, "cmdOK");
     });
-    Click(Button("cmdAddAction", 0));
+    ClickOn(Button("cmdAddAction", 0));
     EXPECT_THAT(Items(list), ElementsAre("A2", "B", "C", "d"));
     EXPECT_EQ(list->currentRow(), 0); // the new action is not selected
 
-    Click(Button("cmdActionDown", 0));
+    ClickOn(Button("cmdActionDown", 0));
     EXPECT_THAT(Items(list), ElementsAre("B", "A2", "C", "d"));
     EXPECT_EQ(list->currentRow(), 1);
     WhenEditorShows(shown, {}, false);
@@ -74,16 +68,16 @@ TEST_F(ActionList, EditsTheListAndItsRecordsInStep) {
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second);
     EXPECT_EQ(shown, "A2|" + a + "|-a|waits"); // the record moved with its text
 
-    Click(Button("cmdActionUp", 0));
+    ClickOn(Button("cmdActionUp", 0));
     EXPECT_THAT(Items(list), ElementsAre("A2", "B", "C", "d"));
     list->setCurrentRow(1);
-    Click(Button("cmdActionDelete", 0));
+    ClickOn(Button("cmdActionDelete", 0));
     EXPECT_THAT(Items(list), ElementsAre("A2", "C", "d"));
     EXPECT_TRUE(list->selectedItems().isEmpty());
     for (const char* button : {"cmdActionEdit", "cmdActionDelete", "cmdActionUp", "cmdActionDown"})
         EXPECT_FALSE(Button(button, 0)->isEnabled()) << button;
 
-    Click(Button("cmdOK"));
+    ClickOn(Button("cmdOK"));
     CSettings settings;
     ASSERT_EQ(settings.ActionCount(true), 3);
     std::vector<std::string> stored;
@@ -100,10 +94,10 @@ TEST_F(ActionList, HoldsAtMost99Actions) {
     Tick(Get<QCheckBox>("chkEnableAlternate"));
     EXPECT_TRUE(Button("cmdAddAction", 1)->isEnabled());
     WhenShown<frmAction>([&](frmAction* editor) {
-        Type(editor->findChild<QLineEdit*>("txtOtherPath"), QString::fromStdString(program));
-        Click(editor->findChild<platform::qt::uHoverButton*>("cmdOK"));
+        TypeOver(editor, "txtOtherPath", program);
+        Click(editor, "cmdOK");
     });
-    Click(Button("cmdAddAction", 1));
+    ClickOn(Button("cmdAddAction", 1));
     EXPECT_EQ(Actions(1)->count(), 99);
     EXPECT_FALSE(Button("cmdAddAction", 1)->isEnabled());
 }

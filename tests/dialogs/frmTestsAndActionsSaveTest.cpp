@@ -172,7 +172,7 @@ TEST_F(TestsAndActionsOK, AFailedCheckWritesNothingAndFocusesTheField) {
         auto before = Written();
         boxes_.shown.clear();
         Open();
-        Click(Button("cmdOK"));
+        ClickOn(Button("cmdOK"));
         ASSERT_THAT(boxes_.Texts(), ElementsAre(c.message)) << c.name;
         EXPECT_EQ(boxes_.shown[0].icon, platform::MessageIcon::Exclamation);
         ASSERT_TRUE(dialog_->focusWidget()) << c.name;
@@ -199,14 +199,14 @@ TEST_F(TestsAndActionsOK, CancelEscapeAndTheCloseBoxWriteNothing) {
         std::function<void(QDialog&)> close;
     };
     for (const Case& c :
-         {Case{"Cancel", [this](QDialog&) { Click(Button("cmdCancel")); }},
+         {Case{"Cancel", [this](QDialog&) { ClickOn(Button("cmdCancel")); }},
           Case{"Escape", [](QDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); }},
           Case{"close box", [](QDialog& dialog) { dialog.close(); }}}) {
         frmTestsAndActions& dialog = Open();
         Tick(Box("chkTime", 0));
-        Type(Field("txtTime", 0), "12");
+        TypeOver(Field("txtTime", 0), "12");
         Actions(0)->setCurrentRow(0);
-        Click(Button("cmdActionDelete", 0));
+        ClickOn(Button("cmdActionDelete", 0));
         c.close(dialog);
         EXPECT_FALSE(dialog.isVisible()) << c.name;
         EXPECT_FALSE(dialog.ChangesMade) << c.name;
@@ -228,21 +228,21 @@ TEST_F(TestsAndActionsOK, OKWritesBothSequencesTheConnectionsAndOneLogEntry) {
                   "AlternateActionCount=1\r\nAlternateAction1Name=Backup\r\n");
     frmTestsAndActions& dialog = Open();
     Tick(Box("chkPing", 0));
-    Type(Field("txtPingServer", 0), "10.0.0.1");
+    TypeOver(Field("txtPingServer", 0), "10.0.0.1");
     Tick(Box("chkDrive", 0));
     List("cboDrive", 0)->setCurrentIndex(3);
     WhenShown<frmSqlConnection>([](frmSqlConnection* sql) {
-        Type(sql->findChild<QLineEdit*>("txtServer"), "127.0.0.1,1433");
-        Type(sql->findChild<QLineEdit*>("txtLogin"), "sa");
-        Type(sql->findChild<QLineEdit*>("txtPassword"), "s3cret");
-        Click(sql->findChild<platform::qt::uHoverButton*>("cmdOK"));
+        TypeOver(sql, "txtServer", "127.0.0.1,1433");
+        TypeOver(sql, "txtLogin", "sa");
+        TypeOver(sql, "txtPassword", "s3cret");
+        Click(sql, "cmdOK");
     });
     Tick(Box("chkSQLServer", 0));
-    Click(Button("cmdSQLConnection", 0));
+    ClickOn(Button("cmdSQLConnection", 0));
     EXPECT_EQ(Field("txtSQLServer", 0)->text(), "127.0.0.1,1433");
     Actions(0)->setCurrentRow(1);
-    Click(Button("cmdActionDelete", 0));
-    Click(Button("cmdOK"));
+    ClickOn(Button("cmdActionDelete", 0));
+    ClickOn(Button("cmdOK"));
     EXPECT_THAT(boxes_.Texts(), IsEmpty());
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_TRUE(dialog.ChangesMade);

@@ -122,8 +122,8 @@ TEST_F(TestsAndActions, TypedBlanksAndNonDigitsNeverReachTheirFields) {
     Open();
     Tick(Box("chkPing", 0));
     Tick(Box("chkTime", 0));
-    Type(Field("txtPingServer", 0), " host one ");
-    Type(Field("txtTime", 0), "1x2 3-45");
+    TypeOver(Field("txtPingServer", 0), " host one ");
+    TypeOver(Field("txtTime", 0), "1x2 3-45");
     EXPECT_EQ(Field("txtPingServer", 0)->text(), "hostone");
     EXPECT_EQ(Field("txtTime", 0)->text(), "1234"); // at most 4 characters
 }
@@ -157,10 +157,10 @@ TEST_F(TestsAndActions, TheShareButtonTakesTheChosenFolder) {
     WriteSettings("PrimaryTest1Enabled=1\r\nPrimaryTest1Data=/srv/old\r\n");
     Open();
     DialogTools::SetNextChosenPath("");
-    Click(Button("cmdUNCBrowse", 0));
+    ClickOn(Button("cmdUNCBrowse", 0));
     EXPECT_EQ(Field("txtUNC", 0)->text(), "/srv/old"); // cancelled
     DialogTools::SetNextChosenPath("/srv/new share");
-    Click(Button("cmdUNCBrowse", 0));
+    ClickOn(Button("cmdUNCBrowse", 0));
     EXPECT_EQ(Field("txtUNC", 0)->text(), "/srv/new share");
 }
 
