@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QValidator>
 #include <algorithm>
 
 using platform::qt::Twips;
@@ -76,6 +78,21 @@ Control* Named(Control* control, const char* name, const QString& accessibleName
     return control;
 }
 
+// Drops what a paste brought after its first line break: the text before the cursor had none.
+class OneLine : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override {
+        static const QRegularExpression kLineBreak("[\\r\\n]");
+        qsizetype lineBreak = input.indexOf(kLineBreak);
+        if (lineBreak >= 0 && lineBreak < pos) {
+            input.remove(lineBreak, pos - lineBreak);
+            pos = static_cast<int>(lineBreak);
+        }
+        return Acceptable;
+    }
+};
+
 // True when a caption is wider than its control at the font that the control has now.
 bool CaptionTooWide(const QWidget* control) {
     auto* label = qobject_cast<const QLabel*>(control);
@@ -137,4 +154,8 @@ void Complain(const std::string& text, QWidget* focus) {
     platform::ShowMessageBox(text, platform::MessageIcon::Exclamation);
     if (focus)
         focus->setFocus();
+}
+
+void KeepOnOneLine(QLineEdit* box) {
+    box->setValidator(new OneLine(box));
 }

@@ -70,3 +70,7 @@ void UseDialogFont(QWidget* window);
 // An exclamation message box without a title of its own; then the focus goes to the control
 // (when one is given).
 void Complain(const std::string& text, QWidget* focus);
+
+// The box keeps its text on one line, as a one-line text box of the platform does: text pasted
+// into it ends at its first line break (what follows the break is dropped).
+void KeepOnOneLine(QLineEdit* box);

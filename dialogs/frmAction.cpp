@@ -110,8 +110,10 @@ void frmAction::BuildWindow() {
     connect(cmdOK, &uHoverButton::clicked, this, [this] { cmdOK_Click(); });
     // Cancel and the close box leave the five values as they were given.
     connect(cmdCancel, &uHoverButton::clicked, this, [this] { reject(); });
-    for (QLineEdit* box : {txtCommandLine[0], txtCommandLine[1], txtOtherName, txtOtherPath})
+    for (QLineEdit* box : {txtCommandLine[0], txtCommandLine[1], txtOtherName, txtOtherPath}) {
         SelectAllOnFocus(box);
+        KeepOnOneLine(box);
+    }
     setFixedSize(Twips(kClientWidth), Twips(kClientHeight));
     UseDialogFont(this);
 }

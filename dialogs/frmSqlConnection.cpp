@@ -54,6 +54,7 @@ void frmSqlConnection::BuildWindow() {
         QString name = QString(row.caption).chopped(1);
         row.box = NewTextBox(this, row.name, name, TwipsRect(kFieldLeft, top, kFieldWidth, 285));
         label->setBuddy(row.box);
+        KeepOnOneLine(row.box);
         top += kRowStep;
     }
     txtServer->setToolTip("host, host\\instance or host,port");

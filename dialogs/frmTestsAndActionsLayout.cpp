@@ -157,8 +157,10 @@ void frmTestsAndActions::ConnectHandlers(std::int16_t i) {
     connect(chkSQLServer[i], &QCheckBox::toggled, this, [this, i] { chkSQLServer_Click(i); });
     OnKeyPress(txtPingServer[i], [this, i](std::int16_t& key) { txtPingServer_KeyPress(i, key); });
     FilterTypedKeys(txtTime[i], 1);
-    for (QLineEdit* box : {txtPingServer[i], txtTime[i], txtUNC[i], txtSQLServer[i]})
+    for (QLineEdit* box : {txtPingServer[i], txtTime[i], txtUNC[i], txtSQLServer[i]}) {
         SelectAllOnFocus(box);
+        KeepOnOneLine(box);
+    }
     connect(txtSQLServer[i], &QLineEdit::textChanged, this, [this, i] { txtSQLServer_Change(i); });
     connect(cmdSQLConnection[i], &uHoverButton::clicked, this,
             [this, i] { cmdSQLConnection_Click(i); });

@@ -4,6 +4,7 @@
 #include "dialogs/TestsAndActionsRules.h"
 #include "shared/toolkit/DialogTools.h"
 
+#include <QClipboard>
 #include <gmock/gmock.h>
 
 namespace {
@@ -126,6 +127,23 @@ TEST_F(TestsAndActions, TypedBlanksAndNonDigitsNeverReachTheirFields) {
     TypeOver(Field("txtTime", 0), "1x2 3-45");
     EXPECT_EQ(Field("txtPingServer", 0)->text(), "hostone");
     EXPECT_EQ(Field("txtTime", 0)->text(), "1234"); // at most 4 characters
+}
+
+// A one-line box takes a pasted text up to its first line break, which the settings file could
+// not hold.
+TEST_F(TestsAndActions, APasteEndsAtItsFirstLineBreak) {
+    WriteSettings("PrimaryTest1Enabled=1\r\nPrimaryTest1Data=/srv/\r\n");
+    Open();
+    QLineEdit* share = Field("txtUNC", 0);
+    share->setFocus();
+    share->end(false);
+    QApplication::clipboard()->setText("share\nsecond line\r\n");
+    QTest::keyClick(share, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(share->text(), "/srv/share");
+    share->home(false);
+    QApplication::clipboard()->setText("\r\n");
+    QTest::keyClick(share, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(share->text(), "/srv/share");
 }
 
 TEST_F(TestsAndActions, ActionButtonsFollowTheListAndItsSelection) {
