@@ -4,12 +4,12 @@
 #pragma once
 
 #include "DialogFixture.h"
-#include "WindowDriving.h"
 #include "dialogs/DialogControls.h"
 #include "dialogs/frmAction.h"
 #include "dialogs/frmSqlConnection.h"
 #include "dialogs/frmTestsAndActions.h"
 #include "platform/qt/uHoverButton.h"
+#include "tests/support/WindowDriving.h"
 
 #include <QCheckBox>
 #include <QComboBox>

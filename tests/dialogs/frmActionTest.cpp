@@ -2,11 +2,11 @@
 // program group, the checks of OK, Cancel, the browse button and the trace lines of loading.
 #include "dialogs/frmAction.h"
 #include "DialogFixture.h"
-#include "WindowDriving.h"
 #include "platform/Text.h"
 #include "shared/DebugTrace.h"
 #include "shared/toolkit/CoreTools.h"
 #include "shared/toolkit/DialogTools.h"
+#include "tests/support/WindowDriving.h"
 
 #include <QCheckBox>
 #include <QComboBox>

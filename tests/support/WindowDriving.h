@@ -1,5 +1,5 @@
-// Driving the windows of the program settings and the commands as a person would: controls found
-// by their design names, text typed over what a box holds, buttons clicked.
+// Driving windows as a person would: controls found by their design names, text typed over what
+// a box holds, buttons clicked.
 #pragma once
 
 #include <QApplication>
