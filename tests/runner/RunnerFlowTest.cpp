@@ -119,6 +119,16 @@ TEST_F(RunnerFlow, FindsAFolderThatAppearsWhileItWaits) {
     EXPECT_EQ(LogLines().size(), 1u);   // only the first failure was logged
 }
 
+// The data arrives whole: outer tabs are part of a folder's name.
+TEST_F(RunnerFlow, ReadsTheDataWithItsOuterTabs) {
+    std::string folder = At("tabbed\t"); // no blank, which would have it quoted anyway
+    std::filesystem::create_directories(folder);
+    FakeClock clock;
+    clock.stopAfter = 3;
+    ASSERT_TRUE(Run(clock, TestFolder, true, folder));
+    EXPECT_EQ(listener_.Receive(), ReplyMessage(1, true));
+}
+
 // An unmounted mount point is an existing empty folder: neither the drive at it nor a share
 // below it is there until the mount table shows the mount.
 TEST_F(RunnerFlow, WaitsForTheMountOfAnUnmountedMountPoint) {
