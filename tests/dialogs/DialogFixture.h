@@ -1,11 +1,12 @@
 // What the dialog tests share: a fresh root with a home folder of its own (where the pickers open
 // by default and Qt keeps their state), the pickers installed, every message box answered and
-// recorded, and a way to act on a modal window once it shows.
+// recorded, and the ways to act on a window once it shows (tests/support/QtWindows.h).
 #pragma once
 
 #include "dialogs/FolderPicker.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/QtWait.h"
+#include "tests/support/QtWindows.h"
 #include "tests/support/RootFixture.h"
 
 #include <QAbstractItemView>
@@ -31,29 +32,6 @@ protected:
     }
 
     std::string Home() const { return At("home"); }
-
-    // Runs the action on the next modal window of type T as soon as it shows; the test then
-    // calls what opens the window. A window that the action leaves open is a failure, and closed.
-    template <typename T> static void WhenShown(std::function<void(T*)> action) {
-        auto* poll = new QTimer(qApp);
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        QObject::connect(poll, &QTimer::timeout, [poll, action, deadline] {
-            auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
-            bool expired = std::chrono::steady_clock::now() > deadline;
-            if ((window && window->isVisible()) || expired) {
-                poll->deleteLater();
-                poll->stop();
-                if (expired)
-                    return;
-                action(window);
-                if (window->isVisible()) {
-                    ADD_FAILURE() << "the window stayed open";
-                    window->close();
-                }
-            }
-        });
-        poll->start(10);
-    }
 
     // Types the text into the box as a person would (the box has the focus) and presses Enter
     // (first taking the completion that the box offers, if any).

@@ -1,0 +1,51 @@
+// Acting on a window as soon as it shows, for tests whose next call opens a window and waits for
+// it (a modal dialog, or a window with a waiting loop of its own): the action is armed first,
+// then the test makes the call.
+#pragma once
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+
+// Runs the action on the window that find answers, once it is visible (polled every 10 ms for at
+// most 30 s). A window that the action leaves open is a failure, and closed.
+template <typename T> void WhenFound(std::function<T*()> find, std::function<void(T*)> action) {
+    auto* poll = new QTimer(qApp);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    QObject::connect(poll, &QTimer::timeout, [poll, find, action, deadline] {
+        T* window = find();
+        bool expired = std::chrono::steady_clock::now() > deadline;
+        if ((window && window->isVisible()) || expired) {
+            poll->deleteLater();
+            poll->stop();
+            if (expired)
+                return;
+            action(window);
+            if (window->isVisible()) {
+                ADD_FAILURE() << "the window stayed open";
+                window->close();
+            }
+        }
+    });
+    poll->start(10);
+}
+
+// The next modal window of type T.
+template <typename T> void WhenShown(std::function<void(T*)> action) {
+    WhenFound<T>([] { return qobject_cast<T*>(QApplication::activeModalWidget()); }, action);
+}
+
+// The next window of type T that shows, modal or not.
+template <typename T> void WhenVisible(std::function<void(T*)> action) {
+    WhenFound<T>(
+        [] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* found = qobject_cast<T*>(window); found && found->isVisible())
+                    return found;
+            return static_cast<T*>(nullptr);
+        },
+        action);
+}
