@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTimer>
+#include <optional>
 
 namespace {
 
@@ -37,15 +38,14 @@ void OnEvent(QWidget* widget, QEvent::Type type, std::function<void()> handler) 
     });
 }
 
-// True when the key's one printable character is swallowed by the filter. A character beyond
-// ASCII is offered as "?", as a single-byte code page offers a character it has none for.
-bool Swallowed(const QKeyEvent* key, std::int32_t mode) {
+// The code of the key's one printable character (beyond ASCII "?", as a single-byte code page
+// offers a character it has none for); nothing for an editing key or a shortcut.
+std::optional<std::int16_t> TypedCharacter(const QKeyEvent* key) {
     constexpr auto kShortcut = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
     if (key->modifiers() & kShortcut || key->text().size() != 1 || !key->text().at(0).isPrint())
-        return false;
+        return std::nullopt;
     char16_t character = key->text().at(0).unicode();
-    auto code = static_cast<std::int16_t>(character < 128 ? character : '?');
-    return CoreTools::FilterKeyAscii(code, mode) == 0;
+    return static_cast<std::int16_t>(character < 128 ? character : '?');
 }
 
 bool IsClick(const QWidget* widget, const QEvent* event) {
@@ -81,8 +81,8 @@ void OnLostFocus(QWidget* widget, std::function<void()> handler) {
 }
 
 void FilterTypedKeys(QLineEdit* box, std::int32_t mode) {
-    new EventHook(box, QEvent::KeyPress, [mode](QEvent* event) {
-        return Swallowed(static_cast<QKeyEvent*>(event), mode);
+    OnKeyPress(box, [mode](std::int16_t& keyAscii) {
+        keyAscii = CoreTools::FilterKeyAscii(keyAscii, mode);
     });
 }
 
@@ -91,4 +91,20 @@ void FilterTypedKeys(QLineEdit* box, std::int32_t mode) {
 void SelectAllOnFocus(QLineEdit* box) {
     OnGotFocus(box,
                [box] { QTimer::singleShot(0, box, [box] { ControlTools::SelectAllText(box); }); });
+}
+
+void OnKeyPress(QLineEdit* box, std::function<void(std::int16_t& keyAscii)> handler) {
+    new EventHook(box, QEvent::KeyPress, [box, handler](QEvent* event) {
+        std::optional<std::int16_t> typed = TypedCharacter(static_cast<QKeyEvent*>(event));
+        if (!typed)
+            return false;
+        std::int16_t keyAscii = *typed;
+        std::int16_t offered = keyAscii;
+        handler(keyAscii);
+        if (keyAscii == offered)
+            return false;
+        if (keyAscii != 0)
+            box->insert(QString(QChar(static_cast<char16_t>(keyAscii))));
+        return true;
+    });
 }

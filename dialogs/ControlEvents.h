@@ -24,3 +24,8 @@ void FilterTypedKeys(QLineEdit* box, std::int32_t mode);
 
 // The box's whole text is selected each time it gets the focus (ControlTools::SelectAllText).
 void SelectAllOnFocus(QLineEdit* box);
+
+// Raises the box's KeyPress event for each typed printable character: the handler gets its
+// character code (beyond ASCII "?") and may replace it; 0 swallows the key. Editing keys,
+// shortcuts (with Ctrl, Alt or Meta) and pasted text pass unfiltered.
+void OnKeyPress(QLineEdit* box, std::function<void(std::int16_t& keyAscii)> handler);

@@ -1,11 +1,19 @@
 #include "dialogs/DialogControls.h"
 
+#include "platform/MessageBox.h"
 #include "platform/qt/Twips.h"
 #include "platform/qt/uHoverButton.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QValidator>
+#include <algorithm>
 
 using platform::qt::Twips;
 
@@ -54,4 +62,100 @@ void MaskTyping(QLineEdit* box, QChar mask) {
 
 QRect TwipsRect(int left, int top, int width, int height) {
     return QRect(Twips(left), Twips(top), Twips(width), Twips(height));
+}
+
+namespace {
+
+constexpr double kFontPoints = 8.25;
+constexpr double kSmallestFontPoints = 6.5;
+
+template <typename Control>
+Control* Named(Control* control, const char* name, const QString& accessibleName,
+               const QRect& place) {
+    control->setObjectName(name);
+    control->setAccessibleName(accessibleName);
+    control->setGeometry(place);
+    return control;
+}
+
+// Drops what a paste brought after its first line break: the text before the cursor had none.
+class OneLine : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override {
+        static const QRegularExpression kLineBreak("[\\r\\n]");
+        qsizetype lineBreak = input.indexOf(kLineBreak);
+        if (lineBreak >= 0 && lineBreak < pos) {
+            input.remove(lineBreak, pos - lineBreak);
+            pos = static_cast<int>(lineBreak);
+        }
+        return Acceptable;
+    }
+};
+
+// True when a caption is wider than its control at the font that the control has now.
+bool CaptionTooWide(const QWidget* control) {
+    auto* label = qobject_cast<const QLabel*>(control);
+    bool captioned = qobject_cast<const QCheckBox*>(control) ||
+                     qobject_cast<const QRadioButton*>(control) || (label && !label->wordWrap());
+    return captioned && control->sizeHint().width() > control->width();
+}
+
+} // namespace
+
+std::string IndexedName(const char* name, int index) {
+    return name + std::string("_") + std::to_string(index);
+}
+
+QCheckBox* NewCheckBox(QWidget* parent, const char* name, const char* caption, const QRect& place) {
+    return Named(new QCheckBox(caption, parent), name, caption, place);
+}
+
+QRadioButton* NewOption(QWidget* parent, const char* name, const char* caption,
+                        const QRect& place) {
+    return Named(new QRadioButton(caption, parent), name, QString(caption).trimmed(), place);
+}
+
+QComboBox* NewDropDown(QWidget* parent, const char* name, const QString& accessibleName,
+                       const QRect& place) {
+    auto* list = Named(new QComboBox(parent), name, accessibleName, place);
+    list->resize(list->width(), list->sizeHint().height());
+    return list;
+}
+
+QListWidget* NewList(QWidget* parent, const char* name, const QString& accessibleName,
+                     const QRect& place) {
+    return Named(new QListWidget(parent), name, accessibleName, place);
+}
+
+platform::qt::uHoverButton* NewPictureButton(QWidget* parent, const char* name,
+                                             const QPixmap& picture, const QString& toolTip,
+                                             const QRect& place, const QString& accessibleName) {
+    auto* button = Named(new platform::qt::uHoverButton(parent), name,
+                         accessibleName.isEmpty() ? toolTip : accessibleName, place);
+    button->Picture(picture);
+    button->setToolTip(toolTip);
+    return button;
+}
+
+void UseDialogFont(QWidget* window) {
+    QFont font("Tahoma");
+    font.setPointSizeF(kFontPoints);
+    window->setFont(font);
+    auto controls = window->findChildren<QWidget*>();
+    while (font.pointSizeF() > kSmallestFontPoints &&
+           std::any_of(controls.begin(), controls.end(), CaptionTooWide)) {
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+        window->setFont(font);
+    }
+}
+
+void Complain(const std::string& text, QWidget* focus) {
+    platform::ShowMessageBox(text, platform::MessageIcon::Exclamation);
+    if (focus)
+        focus->setFocus();
+}
+
+void KeepOnOneLine(QLineEdit* box) {
+    box->setValidator(new OneLine(box));
 }

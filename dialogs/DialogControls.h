@@ -4,10 +4,16 @@
 
 #include <QChar>
 #include <QRect>
+#include <string>
 
+class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
+class QPixmap;
+class QRadioButton;
 class QWidget;
 namespace platform::qt {
 class uHoverButton;
@@ -33,3 +39,38 @@ void MaskTyping(QLineEdit* box, QChar mask);
 
 // The rectangle of a control given in twips.
 QRect TwipsRect(int left, int top, int width, int height);
+
+// The design name of a control of a pair: "chkPing" and 0 give "chkPing_0".
+std::string IndexedName(const char* name, int index);
+
+// A check box, and an option button, with its caption.
+QCheckBox* NewCheckBox(QWidget* parent, const char* name, const char* caption, const QRect& place);
+QRadioButton* NewOption(QWidget* parent, const char* name, const char* caption, const QRect& place);
+
+// A drop-down list without typing, as high as the style makes it (the place's height is not
+// used).
+QComboBox* NewDropDown(QWidget* parent, const char* name, const QString& accessibleName,
+                       const QRect& place);
+
+// A list box.
+QListWidget* NewList(QWidget* parent, const char* name, const QString& accessibleName,
+                     const QRect& place);
+
+// A hover button with a picture and no caption; its accessible name is the tool tip, or the
+// given name where it shows no tool tip.
+platform::qt::uHoverButton* NewPictureButton(QWidget* parent, const char* name,
+                                             const QPixmap& picture, const QString& toolTip,
+                                             const QRect& place,
+                                             const QString& accessibleName = {});
+
+// The window's font: Tahoma 8.25 points, made smaller (in quarter points, to 6.5 points at the
+// least) where the desktop's stand-in font is wider, until every caption fits its control.
+void UseDialogFont(QWidget* window);
+
+// An exclamation message box without a title of its own; then the focus goes to the control
+// (when one is given).
+void Complain(const std::string& text, QWidget* focus);
+
+// The box keeps its text on one line, as a one-line text box of the platform does: text pasted
+// into it ends at its first line break (what follows the break is dropped).
+void KeepOnOneLine(QLineEdit* box);

@@ -1,5 +1,7 @@
 #include "engine/Pictures.h"
 
+#include "platform/qt/Colours.h"
+
 #include <QFont>
 #include <QHash>
 #include <QPainter>
@@ -8,10 +10,7 @@
 namespace Pictures {
 namespace {
 
-const QColor kGreen(0x2e, 0x9d, 0x3a);
-const QColor kRed(0xd0, 0x21, 0x21);
-const QColor kSteel(0x55, 0x60, 0x70);
-const QColor kBlue(0x1f, 0x4e, 0x8c);
+using namespace platform::qt::Colours;
 
 QPixmap Blank(int width, int height) {
     QPixmap pixmap(width, height);
@@ -23,7 +22,7 @@ QPixmap Tick() {
     QPixmap pixmap = Blank(16, 16);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(kGreen, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(Green, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawPolyline(QPolygonF({{2.5, 8.5}, {6.5, 12.5}, {13.5, 3.5}}));
     return pixmap;
 }
@@ -32,7 +31,7 @@ QPixmap Cross() {
     QPixmap pixmap = Blank(16, 16);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(kRed, 2.6, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(Red, 2.6, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
     painter.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
     return pixmap;
@@ -44,7 +43,7 @@ QPixmap Cog() {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(8, 8);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(kSteel);
+    painter.setBrush(Steel);
     for (int tooth = 0; tooth < 8; ++tooth) {
         painter.drawRect(QRectF(-1.5, -7.5, 3, 4));
         painter.rotate(45);
@@ -80,7 +79,7 @@ QIcon WindowIcon() {
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(kBlue);
+    painter.setBrush(Blue);
     painter.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
     painter.setPen(QPen(Qt::white, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawPolyline(QPolygonF({{9, 9}, {23, 9}, {9, 23}, {23, 23}}));
@@ -92,7 +91,7 @@ QPixmap GoPicture() {
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(kGreen);
+    painter.setBrush(Green);
     painter.drawEllipse(QRectF(1, 1, 18, 18));
     painter.setBrush(Qt::white);
     painter.drawPolygon(QPolygonF({{8, 5.5}, {14.5, 10}, {8, 14.5}}));
@@ -121,7 +120,7 @@ QPixmap SweepPicture() {
 }
 
 QPixmap MakerLogo() {
-    return Lettering("Veltrane", 190, 48, kBlue, 18);
+    return Lettering("Veltrane", 190, 48, Blue, 18);
 }
 
 } // namespace Pictures

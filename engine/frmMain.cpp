@@ -43,6 +43,7 @@ frmMain::frmMain() {
     connect(&tmrCheckTestProcesses, &QTimer::timeout, this, &frmMain::tmrCheckTestProcesses_Timer);
     sckReply = new QTcpServer(this);
     connect(sckReply, &QTcpServer::newConnection, this, &frmMain::sckReply_ConnectionRequest);
+    connect(sckReply, &QTcpServer::acceptError, this, &frmMain::sckReply_AcceptError);
 }
 
 frmMain::~frmMain() = default;

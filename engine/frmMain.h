@@ -8,6 +8,7 @@
 #include "shared/TestRecord.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -102,16 +103,21 @@ private:
     // The tables.
     void LoadTests(bool primary);
     void LoadActions(bool primary);
+    std::int32_t LoadedActionCount(bool primary) const;
     void FitWidthTo(const QGroupBox* frame);
 
     // The test run and the runners.
     void StartInitTool();
     void StartRunner(TestRecord& test);
+    void EndRunner(pid_t id);
     void StartAlternateCountdown();
     void tmrCheckTestProcesses_Timer();
 
     // The reply listener.
     void sckReply_ConnectionRequest();
+    void sckReply_AcceptError();
+    void MakeRoomForConnection();
+    void DropReplyConnection(QTcpSocket* socket);
     void sckReply_DataArrival(QTcpSocket* socket);
     void ProcessReply(const QByteArray& s);
     bool SequenceComplete(bool primary) const;
@@ -158,6 +164,8 @@ private:
     QTimer tmrStartAlternateAction;
     QTimer tmrCheckTestProcesses;
     QTcpServer* sckReply = nullptr;
+    // The reply connections held, the one idle longest first.
+    QList<QTcpSocket*> mReplyConnections;
     std::unique_ptr<frmAlternateActive> mAlternateActive;
     QPointer<frmAbout> mAbout; // the about box while it is open
 };

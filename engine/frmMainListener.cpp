@@ -6,6 +6,19 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+// A runner sends 11 bytes and closes its connection at once: a few dozen connections held at
+// once are plenty, and one that has sent nothing for a few seconds is not a runner's. So no
+// local process can hold the listener's descriptors.
+constexpr qsizetype kMaxReplyConnections = 32;
+constexpr int kReplyIdleMilliseconds = 5000;
+// After an accept error (no descriptor left, say) accepting resumes after this pause.
+constexpr int kAcceptPauseMilliseconds = 250;
+
+} // namespace
 
 bool frmMain::OpenListenPort() {
     sckReply->close();
@@ -15,14 +28,53 @@ bool frmMain::OpenListenPort() {
     return false;
 }
 
+// Accepting stops when it fails (the process has no descriptor left, say); it resumes after a
+// short pause, so that no later reply is lost and nothing spins meanwhile.
+void frmMain::sckReply_AcceptError() {
+    QTimer::singleShot(kAcceptPauseMilliseconds, sckReply, [this] { sckReply->resumeAccepting(); });
+}
+
 // Each connection gets a socket of its own, which is released as soon as its runner has
-// closed the connection.
+// closed the connection, when it has sent nothing for a while, or when it has been idle
+// longest of too many.
 void frmMain::sckReply_ConnectionRequest() {
     while (QTcpSocket* socket = sckReply->nextPendingConnection()) {
-        connect(socket, &QTcpSocket::readyRead, this,
-                [this, socket] { sckReply_DataArrival(socket); });
+        MakeRoomForConnection();
+        auto* idle = new QTimer(socket);
+        idle->setSingleShot(true);
+        idle->start(kReplyIdleMilliseconds);
+        connect(idle, &QTimer::timeout, this, [this, socket] { DropReplyConnection(socket); });
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, idle] {
+            idle->start();
+            mReplyConnections.removeOne(socket);
+            mReplyConnections.append(socket);
+            sckReply_DataArrival(socket);
+        });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QObject::destroyed, this,
+                [this, socket] { mReplyConnections.removeOne(socket); });
+        mReplyConnections.append(socket);
     }
+}
+
+// Drops the connection idle longest when too many are held. One that has something left to
+// read is read now instead (its readyRead runs at once), so that a burst of replies is never
+// dropped.
+void frmMain::MakeRoomForConnection() {
+    for (QTcpSocket* socket : QList(mReplyConnections)) {
+        if (mReplyConnections.size() < kMaxReplyConnections)
+            return;
+        if (!socket->waitForReadyRead(0)) {
+            DropReplyConnection(socket);
+            return;
+        }
+    }
+}
+
+void frmMain::DropReplyConnection(QTcpSocket* socket) {
+    mReplyConnections.removeOne(socket);
+    socket->abort();
+    socket->deleteLater();
 }
 
 // The data of one receive event is one whole message. It is handled once the socket's own

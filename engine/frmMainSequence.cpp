@@ -99,11 +99,14 @@ void frmMain::StartInitTool() {
 void frmMain::TerminateTests() {
     WriteDebugLog("Start TerminateTests", 5, IndentAfter);
     tmrCheckTestProcesses.stop();
+    // The runners of this run by their ids, also when their program file has been moved away.
+    for (const TestRecord& test : mTests)
+        if (platform::IsOwnChild(test.ProcessId))
+            EndRunner(test.ProcessId);
     std::string folder = platform::ProgramFolder();
     pid_t id = CoreTools::FindProcess(folder, kRunnerFileName);
     for (int attempt = 0; id != 0 && attempt < kMaxTerminateAttempts; ++attempt) {
-        WriteDebugLog("Terminate Test Process " + std::to_string(id), -1, IndentNone);
-        platform::EndProcess(id);
+        EndRunner(id);
         id = CoreTools::FindProcess(folder, kRunnerFileName);
     }
     if (id != 0)
@@ -113,6 +116,11 @@ void frmMain::TerminateTests() {
     WriteDebugLog("Unload frmAlternateActive", -1, IndentNone);
     mAlternateActive.reset();
     WriteDebugLog("End TerminateTests", 5, UnindentBefore);
+}
+
+void frmMain::EndRunner(pid_t id) {
+    WriteDebugLog("Terminate Test Process " + std::to_string(id), -1, IndentNone);
+    platform::EndProcess(id);
 }
 
 // A runner that has gone without a reply: its test is marked failed one check later (a reply

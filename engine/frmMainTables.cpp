@@ -55,8 +55,6 @@ void frmMain::LoadConfiguration() {
     mTests = {};
     mActions.clear();
     LoadTests(true);
-    WriteDebugLog("Primary Action Count" + std::to_string(mSettings->ActionCount(true)), 10,
-                  IndentNone);
     LoadActions(true);
     if (mSettings->UseAlternateSequence()) {
         LoadTests(false);
@@ -83,10 +81,10 @@ void frmMain::LoadTests(bool primary) {
     }
 }
 
-// A count edited by hand beyond what a sequence can hold is read as the limit, so that a broken
-// value cannot hold up the start-up.
 void frmMain::LoadActions(bool primary) {
-    const std::int32_t count = std::min(mSettings->ActionCount(primary), kMaxActions);
+    const std::int32_t count = LoadedActionCount(primary);
+    if (primary)
+        WriteDebugLog("Primary Action Count" + std::to_string(count), 10, IndentNone);
     for (std::int32_t k = 1; k <= count; ++k) {
         if (!primary) // once per alternate action
             WriteDebugLog("Alternate Action Count" + std::to_string(count), 10, IndentNone);
@@ -102,6 +100,18 @@ void frmMain::LoadActions(bool primary) {
                        " " + action.CommandLine + "), Wait for action to complete is " +
                        (action.WaitFor ? "ON" : "OFF"));
     }
+}
+
+// A count edited by hand beyond what a sequence can hold is read as the limit, and the log says
+// so, so that a broken value cannot hold up the start-up.
+std::int32_t frmMain::LoadedActionCount(bool primary) const {
+    const std::int32_t stored = mSettings->ActionCount(primary);
+    if (stored <= kMaxActions)
+        return stored;
+    WriteToLogFile(SequenceName(primary) + " Action Count " + std::to_string(stored) +
+                   " is more than a sequence holds: the first " + std::to_string(kMaxActions) +
+                   " actions are loaded");
+    return kMaxActions;
 }
 
 void frmMain::RefreshLists() {

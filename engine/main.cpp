@@ -1,6 +1,7 @@
 // Zelvane: waits at the start of a workstation until the resources that its software needs are
 // there, then starts that software. The only argument is the debug switch "/DEBUG".
 #include "dialogs/FolderPicker.h"
+#include "dialogs/frmSqlConnection.h"
 #include "engine/frmMain.h"
 #include "platform/qt/ChildReaper.h"
 #include "platform/qt/QtDesktop.h"
@@ -17,6 +18,7 @@ int main(int argc, char* argv[]) {
     platform::qt::InstallQtMessageBoxHandler();
     platform::qt::InstallTopLevelWindowCounter();
     InstallFolderPicker();
+    InstallSqlConnectionDialog();
 
     frmMain window;
     platform::qt::InstallSessionEndHandler([&window] { window.close(); });

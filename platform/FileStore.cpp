@@ -1,14 +1,25 @@
 #include "platform/FileStore.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
 namespace {
+
+// Far beyond any real configuration.
+constexpr size_t kLargestFile = size_t{1} << 20;
+// The most links followed from one path, as the kernel's own limit.
+constexpr int kMostLinks = 40;
+// Opening never waits (a pipe with no writer) and never takes a terminal.
+constexpr int kOpenFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 
 class FileDescriptor {
 public:
@@ -33,6 +44,50 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The hidden file beside the file: ".<name><suffix>".
+std::string CompanionOf(const std::string& path, const char* suffix) {
+    auto slash = path.rfind('/');
+    size_t name = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(0, name) + "." + path.substr(name) + suffix;
+}
+
+// The file that path names in the end: its links followed, a relative target counting from the
+// link's folder. A target need not exist.
+std::string ResolvedPath(std::string path) {
+    char target[PATH_MAX];
+    for (int links = 0; links < kMostLinks; ++links) {
+        ssize_t size = readlink(path.c_str(), target, sizeof target);
+        if (size < 0 || static_cast<size_t>(size) == sizeof target)
+            break;
+        std::string next(target, static_cast<size_t>(size));
+        path = next.starts_with('/') ? next : FolderOf(path) + "/" + next;
+    }
+    return path;
+}
+
+std::function<void(const std::string&)>& RefusedFileHandler() {
+    static std::function<void(const std::string&)> handler;
+    return handler;
+}
+
+// Says once per file and process why the file is not read.
+void NoteRefusal(const std::string& path, const std::string& reason) {
+    static std::mutex mutex;
+    static std::set<std::string> noted;
+    {
+        std::lock_guard lock(mutex);
+        if (!noted.insert(path).second)
+            return;
+    }
+    if (const auto& handler = RefusedFileHandler())
+        handler("The file " + path + " cannot be read: " + reason);
+}
+
+bool IsRegularFile(int fd) {
+    struct stat info {};
+    return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool WriteAll(int fd, const std::string& text) {
     size_t done = 0;
     while (done < text.size()) {
@@ -46,22 +101,41 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
-class FolderLock {
+// The lock file is opened for writing where this process may, since some network file systems
+// lock only such descriptors, and for reading otherwise.
+int OpenLockFile(const std::string& path) {
+    std::string lockFile = CompanionOf(path, ".lock");
+    int fd = open(lockFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | kOpenFlags, 0644);
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+        fd = open(lockFile.c_str(), O_RDONLY | O_NOFOLLOW | kOpenFlags);
+    return fd;
+}
+
+class FileLock {
 public:
-    FolderLock(const std::string& path, int operation)
-        : folder_(open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        locked_ = folder_.valid() && Lock(operation);
+    FileLock(const std::string& path, int operation) : lockFile_(OpenLockFile(path)) {
+        error_ = lockFile_.valid() ? 0 : errno;
+        locked_ = lockFile_.valid() && Lock(operation);
     }
     bool locked() const { return locked_; }
+    // The lock file cannot be had: the folder is missing, or it is read-only to this process
+    // and the lock file is missing or not this process's to open (another user's settings).
+    bool unavailable() const {
+        return !lockFile_.valid() && (error_ == ENOENT || error_ == EACCES);
+    }
+    int error() const { return error_; }
 
 private:
     bool Lock(int operation) {
-        while (flock(folder_.get(), operation) != 0)
-            if (errno != EINTR)
+        while (flock(lockFile_.get(), operation) != 0)
+            if (errno != EINTR) {
+                error_ = errno;
                 return false;
+            }
         return true;
     }
-    FileDescriptor folder_;
+    FileDescriptor lockFile_;
+    int error_ = 0;
     bool locked_ = false;
 };
 
@@ -70,30 +144,37 @@ mode_t ModeOf(const std::string& path) {
     return stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : mode_t{0644};
 }
 
-std::string SwapPathOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    size_t name = slash == std::string::npos ? 0 : slash + 1;
-    return path.substr(0, name) + "." + path.substr(name) + ".swap";
-}
-
-bool WriteWholeFile(const std::string& path, const std::string& text, mode_t mode) {
-    FileDescriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, mode));
-    return fd.valid() && fchmod(fd.get(), mode) == 0 && WriteAll(fd.get(), text) &&
-           ftruncate(fd.get(), static_cast<off_t>(text.size())) == 0;
+// Anything at the companion's place that is not a regular file (a link, say) is removed rather
+// than written through.
+bool WriteSwapFile(const std::string& swap, const std::string& text, mode_t mode) {
+    struct stat info {};
+    if (lstat(swap.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && std::remove(swap.c_str()) != 0)
+        return false;
+    FileDescriptor fd(open(swap.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | kOpenFlags, mode));
+    return fd.valid() && IsRegularFile(fd.get()) && fchmod(fd.get(), mode) == 0 &&
+           WriteAll(fd.get(), text) && ftruncate(fd.get(), static_cast<off_t>(text.size())) == 0;
 }
 
 // Emptied after every change, the swap file never keeps an old text (which may hold a secret).
 void EmptyFile(const std::string& path) {
-    FileDescriptor fd(open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (fd.valid())
+    FileDescriptor fd(open(path.c_str(), O_WRONLY | O_NOFOLLOW | kOpenFlags));
+    if (fd.valid() && IsRegularFile(fd.get()))
         (void)ftruncate(fd.get(), 0);
+}
+
+// A writer killed between writing the swap file and emptying it left a whole text there.
+void EmptyLeftoverSwap(const std::string& path) {
+    std::string swap = CompanionOf(path, ".swap");
+    struct stat info {};
+    if (lstat(swap.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        EmptyFile(swap);
 }
 
 // Writes the swap file and exchanges it with the file. Where the file system cannot exchange,
 // the swap file is renamed over the file instead.
 bool ReplaceFile(const std::string& path, const std::string& text) {
-    std::string swap = SwapPathOf(path);
-    if (!WriteWholeFile(swap, text, ModeOf(path)))
+    std::string swap = CompanionOf(path, ".swap");
+    if (!WriteSwapFile(swap, text, ModeOf(path)))
         return false;
     if (renameat2(AT_FDCWD, swap.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
         EmptyFile(swap);
@@ -103,22 +184,29 @@ bool ReplaceFile(const std::string& path, const std::string& text) {
            rename(swap.c_str(), path.c_str()) == 0;
 }
 
-} // namespace
-
-ReadResult ReadWholeFile(const std::string& path, std::string& content) {
+ReadResult Refused(const std::string& path, const std::string& reason, std::string& content) {
     content.clear();
-    FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    NoteRefusal(path, reason);
+    return ReadResult::Failed;
+}
+
+// Reads the file that fd (the result of opening path) stands for, as many bytes as its size
+// says: a file that grows while it is read is not followed.
+ReadResult ReadOpenedFile(int opened, const std::string& path, std::string& content) {
+    content.clear();
+    FileDescriptor fd(opened);
     if (!fd.valid())
         return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
     struct stat info {};
-    if (fstat(fd.get(), &info) != 0 || S_ISDIR(info.st_mode))
+    if (fstat(fd.get(), &info) != 0)
         return ReadResult::Failed;
-    // One spare byte, so that the read that finds the end needs no larger buffer.
-    content.resize(static_cast<size_t>(info.st_size) + 1);
+    if (!S_ISREG(info.st_mode))
+        return Refused(path, "not a regular file", content);
+    if (static_cast<size_t>(info.st_size) > kLargestFile)
+        return Refused(path, "larger than 1 MiB", content);
+    content.resize(static_cast<size_t>(info.st_size));
     size_t done = 0;
-    for (;;) {
-        if (done == content.size())
-            content.resize(2 * done);
+    while (done < content.size()) {
         ssize_t n = read(fd.get(), content.data() + done, content.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
@@ -134,21 +222,47 @@ ReadResult ReadWholeFile(const std::string& path, std::string& content) {
     return ReadResult::Ok;
 }
 
+// Reads the file under a shared lock beside it; nothing when it turns out to be a link. Most
+// files are no links, so the link is looked for only by the opening, which refuses one.
+std::optional<ReadResult> ReadUnlessLink(const std::string& path, std::string& content) {
+    content.clear();
+    FileLock lock(path, LOCK_SH);
+    if (lock.locked())
+        EmptyLeftoverSwap(path);
+    else if (!lock.unavailable()) // an unavailable lock leaves only reading without one
+        return lock.error() == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | kOpenFlags);
+    if (fd < 0 && errno == ELOOP)
+        return std::nullopt;
+    return ReadOpenedFile(fd, path, content);
+}
+
+} // namespace
+
+ReadResult ReadWholeFile(const std::string& path, std::string& content) {
+    return ReadOpenedFile(open(path.c_str(), O_RDONLY | kOpenFlags), path, content);
+}
+
 ReadResult ReadSharedFile(const std::string& path, std::string& content) {
-    FolderLock lock(path, LOCK_SH);
-    if (!lock.locked()) {
-        content.clear();
-        return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
-    }
-    return ReadWholeFile(path, content);
+    if (auto result = ReadUnlessLink(path, content))
+        return *result;
+    return ReadUnlessLink(ResolvedPath(path), content).value_or(ReadResult::Failed);
 }
 
 bool UpdateFile(const std::string& path, const std::function<bool(std::string&)>& edit) {
-    FolderLock lock(path, LOCK_EX);
-    std::string content;
-    if (!lock.locked() || ReadWholeFile(path, content) == ReadResult::Failed)
+    std::string file = ResolvedPath(path);
+    FileLock lock(file, LOCK_EX);
+    if (!lock.locked())
         return false;
-    return !edit(content) || ReplaceFile(path, content);
+    EmptyLeftoverSwap(file);
+    std::string content;
+    if (ReadWholeFile(file, content) == ReadResult::Failed)
+        return false;
+    return !edit(content) || ReplaceFile(file, content);
+}
+
+void SetRefusedFileHandler(std::function<void(const std::string&)> handler) {
+    RefusedFileHandler() = std::move(handler);
 }
 
 bool AppendToFile(const std::string& path, const std::string& text) {

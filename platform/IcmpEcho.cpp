@@ -190,7 +190,12 @@ IcmpHandle IcmpCreateFile() {
         setsockopt(fd, IPPROTO_IP, IP_RECVERR, &on, sizeof on);
         return {fd, false};
     }
-    return {socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP), true};
+    fd = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+    return {fd, true, fd < 0 ? errno : 0};
+}
+
+bool IcmpNotPermitted(const IcmpHandle& handle) {
+    return handle.fd < 0 && (handle.error == EPERM || handle.error == EACCES);
 }
 
 void IcmpCloseHandle(IcmpHandle handle) {

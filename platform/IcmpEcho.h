@@ -37,9 +37,15 @@ struct IcmpEchoReply {
 struct IcmpHandle {
     int fd = -1; // -1: no socket could be opened
     bool raw = false;
+    int error = 0; // with fd -1: why the last kind could not be opened (errno)
 };
 
 IcmpHandle IcmpCreateFile();
+
+// True when no ICMP socket could be opened because the user may open neither kind: a datagram
+// socket needs one of the user's groups in the sysctl net.ipv4.ping_group_range, a raw socket
+// the capability CAP_NET_RAW.
+bool IcmpNotPermitted(const IcmpHandle& handle);
 void IcmpCloseHandle(IcmpHandle handle);
 
 // Sends one echo request with the payload to the address (network byte order) and waits up to

@@ -22,6 +22,12 @@ std::string TrimTrailingSlashes(std::string path) {
     return path;
 }
 
+// True when ZELVANE_ROOT moves every location.
+bool RootIsSet() {
+    const char* root = std::getenv("ZELVANE_ROOT");
+    return root && *root;
+}
+
 bool SystemWideInstallation() {
     return geteuid() == 0 || access("/var/lib/Orvanta", W_OK) == 0;
 }
@@ -43,10 +49,16 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 }
 
 std::string ZelvaneRoot() {
-    if (const char* root = std::getenv("ZELVANE_ROOT"); root && *root)
-        return TrimTrailingSlashes(root);
+    if (RootIsSet())
+        return TrimTrailingSlashes(std::getenv("ZELVANE_ROOT"));
     if (SystemWideInstallation())
         return "";
+    return UserDataFolder();
+}
+
+std::string UserDataFolder() {
+    if (RootIsSet())
+        return ZelvaneRoot() + "/home/.local/share/zelvane";
     return TrimTrailingSlashes(EnvOr("XDG_DATA_HOME", HomeFolder() + "/.local/share")) + "/zelvane";
 }
 
@@ -73,7 +85,7 @@ std::string LocalMachineHivePath() {
 }
 
 std::string CurrentUserHivePath() {
-    if (const char* root = std::getenv("ZELVANE_ROOT"); root && *root)
+    if (RootIsSet())
         return ZelvaneRoot() + "/home/.config/zelvane/HKEY_CURRENT_USER.reg";
     return TrimTrailingSlashes(EnvOr("XDG_CONFIG_HOME", HomeFolder() + "/.config")) +
            "/zelvane/HKEY_CURRENT_USER.reg";

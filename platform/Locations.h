@@ -17,6 +17,10 @@ std::string CommonProgramFilesFolder();
 // The folder under which the debug trace's default folder lies (var/log).
 std::string SystemLogFolder();
 
+// The user's own data folder: ${XDG_DATA_HOME:-~/.local/share}/zelvane, or
+// home/.local/share/zelvane under ZELVANE_ROOT.
+std::string UserDataFolder();
+
 // The system's configuration folder: /etc, or etc under ZELVANE_ROOT when that is set (even
 // where the root itself would be a user's folder, the system's files stay where they are).
 std::string SystemConfigFolder();

@@ -40,13 +40,19 @@ bool FitsOnOneLine(const std::string& text) {
     return text.find_first_of("\r\n") == std::string::npos;
 }
 
+// Names that read back as they are written: a key with "=" in it, or one that begins with "["
+// (which reads as a section header), could never be read or removed again.
 bool ValidNames(const std::string& section, const std::string& key) {
     return FitsOnOneLine(section) && section.find(']') == std::string::npos && FitsOnOneLine(key) &&
-           key.find('=') == std::string::npos && !TrimBlanks(key).empty() &&
-           TrimBlanks(section) == section && TrimBlanks(key) == key;
+           key.find('=') == std::string::npos && !key.starts_with('[') &&
+           !TrimBlanks(key).empty() && TrimBlanks(section) == section && TrimBlanks(key) == key;
 }
 
 } // namespace
+
+const ProfileDialect& IniDialect() {
+    return kIni;
+}
 
 std::string GetPrivateProfileString(const std::string& section, const std::string& key,
                                     const std::string& defaultValue, const std::string& file) {

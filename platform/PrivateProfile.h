@@ -12,6 +12,11 @@
 
 namespace platform {
 
+struct ProfileDialect;
+
+// The rules of an INI entry line ("name=value"), for reading a profile text held in memory.
+const ProfileDialect& IniDialect();
+
 std::string GetPrivateProfileString(const std::string& section, const std::string& key,
                                     const std::string& defaultValue, const std::string& file);
 
@@ -26,7 +31,8 @@ std::optional<std::string> FindIniValue(std::string_view text, std::string_view 
 
 // Stores the value, or removes the key when value is empty (std::nullopt). Creates the file and
 // the section when needed, but not the folder. Returns nonzero on success; 0 when the file
-// cannot be written or when the name or value cannot be stored on one line.
+// cannot be written or when the name or value cannot be stored on one line, or a key would not
+// read back (one with "=" in it, or one that begins with "[").
 int WritePrivateProfileString(const std::string& section, const std::string& key,
                               const std::optional<std::string>& value, const std::string& file);
 

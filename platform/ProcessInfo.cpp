@@ -14,9 +14,16 @@ std::function<int()>& WindowCounter() {
     return counter;
 }
 
+std::function<MemoryUsage()>& MemoryUsageSource() {
+    static std::function<MemoryUsage()> source;
+    return source;
+}
+
 } // namespace
 
 MemoryUsage CurrentMemoryUsage() {
+    if (const auto& source = MemoryUsageSource())
+        return source();
     MemoryUsage usage;
     std::FILE* status = std::fopen("/proc/self/status", "re");
     if (!status)
@@ -31,6 +38,10 @@ MemoryUsage CurrentMemoryUsage() {
     }
     std::fclose(status);
     return usage;
+}
+
+void SetMemoryUsageSource(std::function<MemoryUsage()> source) {
+    MemoryUsageSource() = std::move(source);
 }
 
 int OpenHandleCount() {

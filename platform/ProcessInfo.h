@@ -12,6 +12,8 @@ struct MemoryUsage {
 };
 
 MemoryUsage CurrentMemoryUsage();
+// Puts other figures in place of the process's own (a test's figures, say; nullptr ends that).
+void SetMemoryUsageSource(std::function<MemoryUsage()> source);
 
 // The number of open file descriptors (in place of the GDI object count).
 int OpenHandleCount();

@@ -2,6 +2,7 @@
 
 #include "platform/Locations.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -49,12 +50,34 @@ char ProcessState(pid_t pid) {
     return state;
 }
 
-std::string InstanceLockFolder() {
+// The session's folder for the lock, which other users may be able to create first.
+std::string SharedLockFolder() {
     if (const char* root = std::getenv("ZELVANE_ROOT"); root && *root)
         return ZelvaneRoot() + "/run/user/" + std::to_string(getuid());
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
         return std::string(runtime) + "/zelvane";
     return "/tmp/zelvane-" + std::to_string(getuid());
+}
+
+// Creates the folder (owner only) when it is missing. True when it is a folder, not a link,
+// that belongs to the user and that no one else may write to: only then can no other user
+// plant or hold the lock in it.
+bool MakePrivateFolder(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(folder).parent_path(), error);
+    mkdir(folder.c_str(), 0700);
+    struct stat info {};
+    return lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+           (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The session's folder when it is private, else a private folder in the user's own data
+// folder; "" when neither is.
+std::string InstanceLockFolder() {
+    for (const std::string& folder : {SharedLockFolder(), UserDataFolder() + "/run"})
+        if (MakePrivateFolder(folder))
+            return folder;
+    return "";
 }
 
 } // namespace
@@ -66,6 +89,9 @@ void SleepMilliseconds(int milliseconds) {
 }
 
 pid_t StartProcess(const std::string& program, const std::vector<std::string>& arguments) {
+    auto holdsNul = [](const std::string& text) { return text.find('\0') != std::string::npos; };
+    if (holdsNul(program) || std::any_of(arguments.begin(), arguments.end(), holdsNul))
+        return 0;
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& argument : arguments)
@@ -162,7 +188,8 @@ pid_t FindProcessByProgram(const std::string& path) {
         std::error_code error;
         auto exe =
             std::filesystem::read_symlink("/proc/" + std::string(entry->d_name) + "/exe", error);
-        if (!error && exe == path && ProcessState(static_cast<pid_t>(pid)) != 'Z') {
+        if (!error && (exe == path || exe == path + " (deleted)") &&
+            ProcessState(static_cast<pid_t>(pid)) != 'Z') {
             found = static_cast<pid_t>(pid);
             break;
         }
@@ -174,8 +201,15 @@ pid_t FindProcessByProgram(const std::string& path) {
 bool ProcessExists(pid_t pid) {
     if (pid <= 0 || kill(pid, 0) != 0)
         return false;
+    // A state that cannot be read (no descriptor left, say) leaves the process alive.
     char state = ProcessState(pid);
-    return state != 0 && state != 'Z' && state != 'X';
+    return state != 'Z' && state != 'X';
+}
+
+bool IsOwnChild(pid_t pid) {
+    siginfo_t info{};
+    return pid > 0 &&
+           waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0;
 }
 
 void EndProcess(pid_t pid, int graceMilliseconds) {
@@ -191,10 +225,9 @@ void EndProcess(pid_t pid, int graceMilliseconds) {
 
 bool AcquireSingleInstanceLock(const std::string& name) {
     std::string folder = InstanceLockFolder();
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    chmod(folder.c_str(), 0700);
-    int fd = open((folder + "/" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int fd = folder.empty() ? -1
+                            : open((folder + "/" + name + ".lock").c_str(),
+                                   O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return true; // without a lock file the program still runs
     if (flock(fd, LOCK_EX | LOCK_NB) == 0)

@@ -13,8 +13,10 @@ namespace platform {
 void SleepMilliseconds(int milliseconds);
 
 // Starts program with the arguments (argv[1] on) and the default signal setup; 0 when it could
-// not be started. A program named without a "/" is looked for on the PATH. Every started child is
-// handed to the child-start hook (which a program with an event loop uses to reap it).
+// not be started. A program or argument that holds a NUL byte cannot be passed whole: such a
+// start is refused (0), never cut short. A program named without a "/" is looked for on the
+// PATH. Every started child is handed to the child-start hook (which a program with an event
+// loop uses to reap it).
 pid_t StartProcess(const std::string& program, const std::vector<std::string>& arguments);
 
 // Opens a document, folder or web page with the desktop's program for it: "xdg-open", looked for
@@ -35,16 +37,23 @@ void SetChildWaiter(std::function<void(pid_t)> waiter);
 std::vector<std::string> SplitCommandLine(const std::string& line);
 
 // The id of a running process (of any user we may see) whose program file is path, 0 if none.
+// A process whose program file was replaced or deleted while it ran counts as well.
 pid_t FindProcessByProgram(const std::string& path);
 
 // True when the process exists, has not ended and belongs to a user we may inspect.
 bool ProcessExists(pid_t pid);
 
+// True while the process is a child of this process that has not been reaped, so that its id
+// cannot have passed to another process.
+bool IsOwnChild(pid_t pid);
+
 // Ends the process: SIGTERM, then SIGKILL when it has not gone within the grace time.
 void EndProcess(pid_t pid, int graceMilliseconds = 500);
 
 // Takes the lock that makes this process the single instance of name for the user, held until
-// the process ends; false when another process holds it.
+// the process ends; false when another process holds it. The lock lives in the session's
+// runtime folder only when that folder belongs to the user and no one else may write to it,
+// else in a private folder in the user's own data folder, so that no other user can hold it.
 bool AcquireSingleInstanceLock(const std::string& name);
 
 } // namespace platform

@@ -2,7 +2,7 @@
 
 #include "platform/FileStore.h"
 
-#include <cstring>
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -12,22 +12,23 @@ namespace {
 
 const char* const kLineEnd = "\r\n";
 
-// Splits at CR LF, LF or a lone CR; calls line(text, end) for each line.
+// Splits at CR LF, LF or a lone CR; calls line(text, end) for each line. The next CR and the
+// next LF are each looked for again only once passed, so every byte is looked at once for each.
 template <typename F> void ForEachLine(std::string_view text, F line) {
-    const char* data = text.data();
+    size_t cr = text.find('\r');
+    size_t lf = text.find('\n');
     size_t start = 0;
     while (start < text.size()) {
-        size_t size = text.size() - start;
-        const void* newline = std::memchr(data + start, '\n', size);
-        size_t stop =
-            newline ? static_cast<size_t>(static_cast<const char*>(newline) - data) : text.size();
-        const void* cr = std::memchr(data + start, '\r', stop - start);
-        size_t endLength = newline ? 1 : 0;
-        if (cr) {
-            size_t at = static_cast<size_t>(static_cast<const char*>(cr) - data);
-            endLength = at + 1 == stop && newline ? 2 : 1;
-            stop = at;
+        if (cr < start)
+            cr = text.find('\r', start);
+        if (lf < start)
+            lf = text.find('\n', start);
+        size_t stop = std::min(cr, lf);
+        if (stop == std::string_view::npos) {
+            line(text.substr(start), std::string_view());
+            return;
         }
+        size_t endLength = stop == cr && lf == stop + 1 ? 2 : 1;
         line(text.substr(start, stop - start), text.substr(stop, endLength));
         start = stop + endLength;
     }
@@ -46,10 +47,9 @@ std::string IndexKey(std::string_view section, std::string_view name) {
     return LowerCase(section) + '\n' + LowerCase(name);
 }
 
-using ProfileIndex = std::unordered_map<std::string, std::string>;
+} // namespace
 
-ProfileIndex BuildIndex(std::string_view text, const ProfileDialect& dialect) {
-    ProfileIndex index;
+ProfileIndex::ProfileIndex(std::string_view text, const ProfileDialect& dialect) {
     std::unordered_set<std::string> seenSections;
     std::optional<std::string> section;
     std::string name;
@@ -59,13 +59,18 @@ ProfileIndex BuildIndex(std::string_view text, const ProfileDialect& dialect) {
             std::string lower = LowerCase(*header);
             section = seenSections.insert(lower).second ? std::optional(lower) : std::nullopt;
         } else if (section && dialect.split(line, name, value)) {
-            index.try_emplace(*section + '\n' + LowerCase(name), value);
+            values_.try_emplace(*section + '\n' + LowerCase(name), value);
         }
     });
-    return index;
 }
 
-} // namespace
+std::optional<std::string_view> ProfileIndex::Find(std::string_view section,
+                                                   std::string_view name) const {
+    auto found = values_.find(IndexKey(section, name));
+    if (found == values_.end())
+        return std::nullopt;
+    return found->second;
+}
 
 ProfileText::ProfileText(std::string_view text, const ProfileDialect& dialect)
     : source_(text), dialect_(dialect) {
@@ -91,11 +96,15 @@ std::optional<ProfileText::Range> ProfileText::FindSection(std::string_view sect
     return std::nullopt;
 }
 
-std::optional<size_t> ProfileText::FindEntry(const Range& range, std::string_view name) const {
+bool ProfileText::IsEntry(const Line& line, std::string_view name) const {
     std::string entryName;
     std::string_view value;
+    return dialect_.split(line.text, entryName, value) && SameName(entryName, name);
+}
+
+std::optional<size_t> ProfileText::FindEntry(const Range& range, std::string_view name) const {
     for (size_t i = range.header + 1; i < range.end; ++i)
-        if (dialect_.split(lines_[i].text, entryName, value) && SameName(entryName, name))
+        if (IsEntry(lines_[i], name))
             return i;
     return std::nullopt;
 }
@@ -143,13 +152,13 @@ bool ProfileText::Remove(std::string_view section, std::string_view name) {
     auto range = FindSection(section);
     if (!range)
         return false;
-    bool removed = false;
-    while (auto entry = FindEntry(*range, name)) {
-        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(*entry));
-        --range->end;
-        removed = true;
-    }
-    return removed;
+    auto first = lines_.begin() + static_cast<std::ptrdiff_t>(range->header + 1);
+    auto last = lines_.begin() + static_cast<std::ptrdiff_t>(range->end);
+    auto kept = std::remove_if(first, last, [&](const Line& line) { return IsEntry(line, name); });
+    if (kept == last)
+        return false;
+    lines_.erase(kept, last);
+    return true;
 }
 
 std::string ProfileText::Text() const {
@@ -181,14 +190,12 @@ std::optional<std::string> ReadProfileValue(const std::string& path, const Profi
     std::lock_guard lock(mutex);
     Parsed& parsed = cache[path];
     if (parsed.dialect != &dialect || parsed.content != content) {
-        parsed.index = BuildIndex(content, dialect);
+        parsed.index = ProfileIndex(content, dialect);
         parsed.content = std::move(content);
         parsed.dialect = &dialect;
     }
-    auto found = parsed.index.find(IndexKey(section, name));
-    if (found == parsed.index.end())
-        return std::nullopt;
-    return found->second;
+    auto value = parsed.index.Find(section, name);
+    return value ? std::optional<std::string>(*value) : std::nullopt;
 }
 
 } // namespace platform

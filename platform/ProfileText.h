@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -16,6 +17,20 @@ namespace platform {
 struct ProfileDialect {
     // Splits an entry line into its name and its raw value text; false for any other line.
     bool (*split)(std::string_view line, std::string& name, std::string_view& value);
+};
+
+// The values of a profile text by section and name, found as ProfileText::Find finds them but in
+// constant time: built in one pass over the text, for reading.
+class ProfileIndex {
+public:
+    ProfileIndex() = default;
+    ProfileIndex(std::string_view text, const ProfileDialect& dialect);
+
+    // The raw value of the first entry of that name in the first section of that name.
+    std::optional<std::string_view> Find(std::string_view section, std::string_view name) const;
+
+private:
+    std::unordered_map<std::string, std::string> values_; // by lower-case "section\nname"
 };
 
 // An editable profile text. Sections and entries are looked up in the first section of a name;
@@ -44,6 +59,7 @@ private:
         size_t end;
     };
     std::optional<Range> FindSection(std::string_view section) const;
+    bool IsEntry(const Line& line, std::string_view name) const;
     std::optional<size_t> FindEntry(const Range& range, std::string_view name) const;
     void Append(std::string_view text);
     std::string_view Keep(std::string text);

@@ -108,6 +108,13 @@ bool OnOneLine(const std::string& text) {
     return text.find_first_of("\r\n") == std::string::npos;
 }
 
+// A key whose section header reads back as written: on one line, without "]", and without
+// outer blanks, which reading a header drops.
+bool ValidKey(const std::string& subKey, const std::string& section) {
+    return OnOneLine(subKey) && subKey.find(']') == std::string::npos &&
+           TrimBlanks(subKey) == subKey && TrimBlanks(section) == section;
+}
+
 } // namespace
 
 std::string RootKeyName(std::uint32_t root) {
@@ -139,12 +146,12 @@ std::optional<RegistryValue> ReadRegistryValue(std::uint32_t root, const std::st
 bool WriteRegistryValue(std::uint32_t root, const std::string& subKey, const std::string& name,
                         const std::optional<RegistryValue>& value) {
     auto path = HivePath(root);
-    if (!path || !OnOneLine(subKey) || subKey.find(']') != std::string::npos || !OnOneLine(name) ||
+    std::string section = KeyPath(root, subKey);
+    if (!path || !ValidKey(subKey, section) || !OnOneLine(name) ||
         (value && !OnOneLine(value->text)))
         return false;
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(*path).parent_path(), error);
-    std::string section = KeyPath(root, subKey);
     return UpdateFile(*path, [&](std::string& content) {
         if (content.empty())
             content = std::string(kHeader) + "\r\n\r\n";

@@ -35,7 +35,8 @@ std::optional<RegistryValue> ReadRegistryValue(std::uint32_t root, const std::st
                                                const std::string& name);
 
 // Stores the value, or removes it when value is empty. False when the hive cannot be written,
-// the root has no hive here, or a name or text does not fit on one line.
+// the root has no hive here, a name or text does not fit on one line, or the sub-key has outer
+// blanks (which would not read back).
 bool WriteRegistryValue(std::uint32_t root, const std::string& subKey, const std::string& name,
                         const std::optional<RegistryValue>& value);
 

@@ -1,6 +1,8 @@
 #include "platform/Signals.h"
 
 #include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -14,6 +16,13 @@ void AllowTermination() {
 
 void ReapChildrenAutomatically() {
     std::signal(SIGCHLD, SIG_IGN);
+}
+
+void EndWithParent() {
+    pid_t parent = getppid();
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) // the parent went before the signal was set
+        raise(SIGTERM);
 }
 
 } // namespace platform

@@ -11,4 +11,8 @@ void AllowTermination();
 // afterwards.
 void ReapChildrenAutomatically();
 
+// Makes the kernel end the process (SIGTERM) when the process that started it ends, however
+// that ends (killed, crashed); ends it at once when the parent has already gone meanwhile.
+void EndWithParent();
+
 } // namespace platform

@@ -44,6 +44,20 @@ std::string_view TrimBlanks(std::string_view text) {
     return text;
 }
 
+std::string VisibleControls(std::string_view text) {
+    std::string visible;
+    visible.reserve(text.size());
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) < 32 || c == 127) {
+            visible += '^';
+            visible += static_cast<char>(c ^ 64);
+        } else {
+            visible += c;
+        }
+    }
+    return visible;
+}
+
 double LeadingNumber(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);

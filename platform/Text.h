@@ -1,5 +1,5 @@
 // Small text helpers shared by every part: ASCII letters compared without regard to case,
-// lower-casing and blank trimming.
+// lower-casing, blank trimming and visible control bytes.
 #pragma once
 
 #include <string>
@@ -21,6 +21,10 @@ std::string LowerCase(std::string_view text);
 
 // The text without the blanks and tabs around it.
 std::string_view TrimBlanks(std::string_view text);
+
+// The text with each control byte (codes 0 to 31 and 127) written visibly in caret notation, as
+// "cat -v" does: NUL as "^@", TAB as "^I", CR as "^M", ESC as "^[", DEL as "^?".
+std::string VisibleControls(std::string_view text);
 
 // The number that the text begins with (blanks and tabs skipped; a sign, decimals and an
 // exponent are read), 0 when it begins with none; infinite when too large for a double.

@@ -1,12 +1,14 @@
 #include "runner/frmMain.h"
 
 #include "platform/Drives.h"
+#include "platform/Locations.h"
 #include "platform/MessageBox.h"
 #include "platform/Processes.h"
 #include "platform/Text.h"
 #include "runner/GetParameter.h"
 #include "runner/TestSQLServer.h"
 #include "runner/modPing.h"
+#include "shared/DebugTrace.h"
 #include "shared/EventLog.h"
 #include "shared/MultimediaAPI.h"
 #include "shared/ReplyMessage.h"
@@ -49,6 +51,14 @@ bool DeviceFound(const std::string& data, std::uint32_t count, std::string (*nam
         if (platform::LowerCase(name(static_cast<std::int32_t>(n))) == wanted)
             found = true;
     return found;
+}
+
+// The cause and both remedies of a ping that no socket may be opened for.
+std::string PingNotPermittedText() {
+    return "Ping not permitted: this user may open no ICMP socket. Either allow one of its groups "
+           "in the sysctl net.ipv4.ping_group_range, or give the runner the capability "
+           "cap_net_raw: setcap cap_net_raw+ep " +
+           platform::JoinPath(platform::ProgramFolder(), platform::ProgramFileName());
 }
 
 void ShowExclamation(const std::string& text) {
@@ -127,7 +137,20 @@ void frmMain::RepeatUntil(bool (frmMain::*attempt)(), int pauseMilliseconds,
 }
 
 bool frmMain::PingOnce() {
-    return PingAddress(mData, mPingReply, true) == 0;
+    bool answered = PingAddress(mData, mPingReply, true) == 0;
+    if (!answered && PingNotPermitted())
+        ReportPingNotPermitted();
+    return answered;
+}
+
+// Said in the trace at every attempt, and once in the event log. The test goes on: the
+// permission may be granted while it waits.
+void frmMain::ReportPingNotPermitted() {
+    std::string text = PingNotPermittedText();
+    WriteDebugLog(text, 5, IndentNone);
+    if (!mPingNotPermittedLogged)
+        WriteToLogFile(text);
+    mPingNotPermittedLogged = true;
 }
 
 // An unmounted mount point is an existing empty folder: a folder at or below a mount point

@@ -37,6 +37,7 @@ private:
     bool WaveInOnce();
     bool SqlServerOnce();
     void LogFailure(const char* failureWord);
+    void ReportPingNotPermitted();
     bool SendReply();
 
     RunnerClock& mClock;
@@ -45,6 +46,7 @@ private:
     bool mIsPrimary = false;
     std::string mData;
     std::int32_t mAttempt = 0;
+    bool mPingNotPermittedLogged = false;
     double mWaitTarget = 0;
     ICMP_ECHO_REPLY mPingReply;
     platform::TcpSocket sckReply;

@@ -20,6 +20,9 @@ std::string CommandLineText(int argc, char** argv) {
 int main(int argc, char** argv) {
     // Zelvane ends a runner with SIGTERM at any moment: nothing inherited may hold it off.
     platform::AllowTermination();
+    // A runner left behind by a Zelvane that was killed could send a stale success to the next
+    // one on the same port.
+    platform::EndWithParent();
     // A page opened for the user (the SQL Server client's download page) is not waited for: the
     // system reaps it rather than leave it a zombie for the runner's life.
     platform::ReapChildrenAutomatically();

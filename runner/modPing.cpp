@@ -9,6 +9,8 @@ constexpr std::uint16_t kRequestedVersion = 0x0101;
 constexpr const char* kEchoPayload = "Ping me baby, ping me";
 constexpr int kEchoTimeoutMilliseconds = 500;
 
+bool gNotPermitted = false;
+
 std::string DottedAddress(const std::string& bytes) {
     std::string text;
     for (size_t i = 0; i < bytes.size(); ++i)
@@ -24,6 +26,7 @@ std::int32_t PingFirstAddress(const std::string& address, ICMP_ECHO_REPLY& reply
     if (target == platform::kNoIpv4Address)
         return -1;
     platform::IcmpHandle handle = platform::IcmpCreateFile();
+    gNotPermitted = platform::IcmpNotPermitted(handle);
     if (handle.fd < 0)
         return -1;
     std::int32_t result = -1;
@@ -38,10 +41,15 @@ std::int32_t PingFirstAddress(const std::string& address, ICMP_ECHO_REPLY& reply
 std::int32_t PingAddress(const std::string& address, ICMP_ECHO_REPLY& reply, bool initSockets) {
     if (initSockets)
         StartWinsock();
+    gNotPermitted = false;
     std::int32_t result = PingFirstAddress(address, reply);
     if (initSockets)
         StopWinsock();
     return result;
+}
+
+bool PingNotPermitted() {
+    return gNotPermitted;
 }
 
 bool ResolveHostAddresses(const std::string& host, std::vector<std::string>& addresses,

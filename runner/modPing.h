@@ -15,6 +15,10 @@ using ICMP_ECHO_REPLY = platform::IcmpEchoReply;
 // the error report that came back. initSockets starts and cleans up the sockets around it.
 std::int32_t PingAddress(const std::string& address, ICMP_ECHO_REPLY& reply, bool initSockets);
 
+// True when the last PingAddress of this process could not ping because the user may open no
+// ICMP socket (see platform::IcmpNotPermitted).
+bool PingNotPermitted();
+
 // Resolves host to its IPv4 addresses: addresses becomes an empty element 0 followed by the
 // dotted addresses in the resolver's order. False when host does not resolve.
 bool ResolveHostAddresses(const std::string& host, std::vector<std::string>& addresses,

@@ -1,5 +1,6 @@
 #include "shared/DebugTrace.h"
 
+#include "platform/FileStore.h"
 #include "platform/Locations.h"
 #include "platform/MessageBox.h"
 #include "platform/ProcessInfo.h"
@@ -79,6 +80,13 @@ std::string ProgramBaseName() {
     std::string name = platform::ProgramFileName();
     return name.substr(0, name.rfind('.'));
 }
+
+// A settings file that is not read (a device, or far too large) is said once in the trace.
+[[maybe_unused]] const bool gRefusedFilesTraced = [] {
+    platform::SetRefusedFileHandler(
+        [](const std::string& note) { WriteDebugLog(note, 5, IndentNone); });
+    return true;
+}();
 
 } // namespace
 

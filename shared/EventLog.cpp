@@ -1,5 +1,6 @@
 #include "shared/EventLog.h"
 
+#include "platform/Text.h"
 #include "shared/CSettings.h"
 #include "shared/DebugTrace.h"
 #include "shared/toolkit/CoreTools.h"
@@ -9,6 +10,8 @@
 #include <cstdio>
 
 namespace {
+
+constexpr std::string_view kEmptyLine = "\r\n";
 
 const CSettings& LogSettings() {
     static const CSettings settings;
@@ -32,11 +35,21 @@ std::string LogFilePath(const std::string& folder, const std::string& dayText) {
     return folder + "/" + dayText + ".log";
 }
 
+// A message may end with CR LF for an empty line after its own; no other control byte goes into
+// the log, so that no message can cut a line short, add lines or hide text.
 void WriteToLogFile(const std::string& message) {
     WriteDebugLog("WriteToLogFile " + message, 10, 0);
     std::string file = LogFilePath(LogSettings().LogLocation(), TodayText());
-    if (message == "\r\n")
+    if (message == kEmptyLine) {
         CoreTools::AppendToFile(file, false, message);
-    else
-        CoreTools::AppendToFile(file, true, SystemTools::TimeStampText() + "\t" + message);
+        return;
+    }
+    std::string_view text = message;
+    bool emptyLineAfter = text.ends_with(kEmptyLine);
+    if (emptyLineAfter)
+        text.remove_suffix(kEmptyLine.size());
+    std::string line = SystemTools::TimeStampText() + "\t" + platform::VisibleControls(text);
+    if (emptyLineAfter)
+        line += kEmptyLine;
+    CoreTools::AppendToFile(file, true, line);
 }

@@ -1,6 +1,8 @@
 // The event log: one file a day, "yyyymmdd.log" in the folder of the setting LogLocation,
 // shared by the main program and every test runner. A line is a time stamp, a TAB and the
-// message, ended by CR LF; the message CR LF alone writes an empty line.
+// message, ended by CR LF; the message CR LF alone writes an empty line, and a message that ends
+// with CR LF is followed by one. Any other control byte in a message is written visibly ("^@"
+// for NUL, see platform::VisibleControls), so that no message can add or break lines.
 #pragma once
 
 #include <cstdint>

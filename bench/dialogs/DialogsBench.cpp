@@ -1,186 +1,124 @@
-// The windows of the window commands, opened from the main window's commands in this process,
-// offscreen: the program settings, the settings password prompt, the password change, the date
-// picker and the about box. Goals: each window shown within 50 ms of its command (measured from
-// the call to the window's show); Zelvane's resident memory after opening and closing every
-// window ten times at most 2 MB above what it was after the first round.
-#include "engine/frmMain.h"
-#include "platform/ProcessInfo.h"
-#include "platform/qt/ChildReaper.h"
-#include "shared/modCrypt.h"
+// The Tests and Actions dialog with both sequences holding 99 actions and 40 mounted file
+// systems. Goals: from the call that opens it to the dialog shown within 100 ms; OK with its
+// checks and the whole save within 250 ms.
+#include "dialogs/frmTestsAndActions.h"
+#include "platform/qt/uHoverButton.h"
+#include "shared/CSettings.h"
 #include "tests/support/TempFolder.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QEvent>
-#include <QTimer>
+#include <QWindow>
 #include <benchmark/benchmark.h>
-#include <chrono>
-#include <functional>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+constexpr int kActions = 99;
+constexpr int kMounts = 40;
 
-// Calls the handler for every window of the program that shows.
-class ShowWatch : public QObject {
-public:
-    std::function<void(QWidget*)> onShow;
+// 40 file systems of every kind, and a few declared ones that are not mounted.
+void PlantMachine(const TempFolder& root) {
+    const char* kinds[] = {"ext4 /dev/sda", "nfs server:/export", "cifs //server/share",
+                           "vfat /dev/sdc", "tmpfs tmpfs", "iso9660 /dev/sr"};
+    std::string table = "1 0 8:1 / / rw - ext4 /dev/vda rw\n";
+    for (int n = 2; n <= kMounts; ++n)
+        table += std::to_string(n) + " 1 8:" + std::to_string(n) + " / /srv/disk" +
+                 std::to_string(n) + " rw - " + kinds[n % 6] + std::to_string(n) + " rw\n";
+    WriteFile(root.At("proc/self/mountinfo"), table);
+    WriteFile(root.At("etc/fstab"), "LABEL=Backup /mnt/backup ext4 noauto 0 2\n"
+                                    "nas:/vol /mnt/nas nfs noauto 0 0\n");
+    std::filesystem::create_directories(root.At("dev/disk/by-label"));
+    std::filesystem::create_directories(root.At("sys/class/block"));
+    setenv("ALSA_CONFIG_PATH", root.At("asound.conf").c_str(), 1);
+    WriteFile(root.At("asound.conf"),
+              "pcm.mic { type null }\npcm.speakers { type null }\nnamehint.pcm {\n"
+              " mic \"mic|Desk Microphone|IOIDInput\"\n"
+              " speakers \"speakers|Desk Speakers|IOIDOutput\"\n}\n");
+}
 
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override {
-        auto* widget = qobject_cast<QWidget*>(object);
-        if (event->type() == QEvent::Show && widget && widget->isWindow() && onShow)
-            onShow(widget);
-        return false;
+// Both sequences complete, each with every test and 99 actions.
+void WriteConfiguration() {
+    CSettings settings;
+    settings.UseAlternateSequence(true);
+    for (bool primary : {true, false}) {
+        const char* data[] = {"host", "/srv/share", "/srv/disk2", "30", "Desk Speakers",
+                              "Desk Microphone"};
+        for (int type = 0; type < 6; ++type) {
+            settings.TestEnabled(primary, type, true);
+            settings.TestData(primary, type, data[type]);
+        }
+        settings.ActionCount(primary, kActions);
+        for (int n = 1; n <= kActions; ++n) {
+            settings.ActionName(primary, n, "Action " + std::to_string(n));
+            settings.ActionData(primary, n, "/opt/Orvanta/program" + std::to_string(n));
+            settings.ActionCommandLine(primary, n, "--flag \"value\"");
+            settings.ActionWaitFor(primary, n, n % 2 == 0);
+            settings.ActionStartMinimized(primary, n, n % 3 == 0);
+        }
     }
+}
+
+class Machine {
+public:
+    Machine() {
+        PlantMachine(root_);
+        WriteConfiguration();
+    }
+    std::string SettingsFile() const { return root_.At("var/lib/Orvanta/Zelvane v1/Settings.ini"); }
+
+private:
+    ScopedRoot root_{"zelvane-bench"};
 };
 
-ShowWatch* gWatch = nullptr;
-frmMain* gMain = nullptr;
-
-// Closes the window once its show has been handled.
-void CloseSoon(QWidget* window) {
-    QTimer::singleShot(0, window, [window] { window->close(); });
-}
-
-bool AnyVisible(const char* windowClass) {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->inherits(windowClass) && window->isVisible())
-            return true;
-    return false;
-}
-
-// Runs the command; the window of that class that shows is closed again (and gone before this
-// returns), and the result is the time from the call to its show.
-double ShownAfter(const char* windowClass, const std::function<void()>& command) {
-    Clock::time_point start;
-    double seconds = -1;
-    gWatch->onShow = [&](QWidget* window) {
-        if (!window->inherits(windowClass))
-            return;
-        seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        CloseSoon(window);
-    };
-    start = Clock::now();
-    command();
-    while (AnyVisible(windowClass))
+// Shown: the window is on the screen and painted.
+void Show(QDialog& dialog) {
+    dialog.show();
+    while (!dialog.windowHandle()->isExposed())
         QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    gWatch->onShow = nullptr;
-    return seconds;
+    dialog.repaint();
 }
 
-void UsePassword(bool use) {
-    CSettings settings;
-    settings.UsePassword(use);
-    settings.Password(use ? Md5Hex("secret") : Md5Hex(""));
-}
-
-// The password change opens from the program settings when the password box is ticked while no
-// password is set; the time runs from the click on the box.
-double ChangePasswordShownAfter() {
-    double seconds = -1;
-    gWatch->onShow = [&seconds](QWidget* window) {
-        if (!window->inherits("frmOptions"))
-            return;
-        QTimer::singleShot(0, window, [&seconds, window] {
-            auto* box = window->findChild<QCheckBox*>("chkPassword");
-            seconds = ShownAfter("frmChangePassword", [box] { box->click(); });
-            window->close();
-        });
-    };
-    gMain->mnuProgramSettings_Click();
-    gWatch->onShow = nullptr;
-    return seconds;
-}
-
-// Each window of the commands, opened and closed once; the time until it showed.
-const std::vector<std::pair<const char*, std::function<double()>>>& Windows() {
-    static const std::vector<std::pair<const char*, std::function<double()>>> windows = {
-        {"ProgramSettings",
-         [] { return ShownAfter("frmOptions", [] { gMain->mnuProgramSettings_Click(); }); }},
-        {"SettingsPasswordPrompt",
-         [] {
-             UsePassword(true);
-             double seconds =
-                 ShownAfter("frmGoodInputBox", [] { gMain->mnuProgramSettings_Click(); });
-             UsePassword(false);
-             return seconds;
-         }},
-        {"ChangePassword", ChangePasswordShownAfter},
-        {"DatePicker",
-         [] { return ShownAfter("frmDatePicker", [] { gMain->mnuLogOther_Click(); }); }},
-        {"AboutBox", [] { return ShownAfter("frmAbout", [] { gMain->mnuHelpAbout_Click(); }); }},
-    };
-    return windows;
-}
-
-void BM_WindowShown(benchmark::State& state) {
-    const auto& [name, open] = Windows().at(static_cast<size_t>(state.range(0)));
-    state.SetLabel(name);
+void BM_OpenTestsAndActions(benchmark::State& state) {
+    Machine machine;
     for (auto _ : state) {
-        double seconds = open();
-        if (seconds < 0) {
-            state.SkipWithError("the window did not show");
-            break;
-        }
-        state.SetIterationTime(seconds);
+        auto dialog = std::make_unique<frmTestsAndActions>(nullptr);
+        Show(*dialog);
+        state.PauseTiming();
+        dialog.reset();
+        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_WindowShown)
-    ->DenseRange(0, 4)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(20);
+BENCHMARK(BM_OpenTestsAndActions)->Unit(benchmark::kMillisecond);
 
-double ResidentMegabytes() {
-    return static_cast<double>(platform::CurrentMemoryUsage().workingSet) / (1024.0 * 1024.0);
-}
-
-void BM_MemoryAfterTenRounds(benchmark::State& state) {
+// Every value is written anew: the settings file is gone when OK is pressed.
+void BM_SaveTestsAndActions(benchmark::State& state) {
+    Machine machine;
+    std::string settings = ReadFile(machine.SettingsFile());
     for (auto _ : state) {
-        double afterFirst = 0;
-        for (int round = 1; round <= 10; ++round) {
-            for (const auto& [name, open] : Windows())
-                open();
-            if (round == 1)
-                afterFirst = ResidentMegabytes();
-        }
-        double afterTenth = ResidentMegabytes();
-        state.counters["rss_after_round_1_MB"] = afterFirst;
-        state.counters["rss_after_round_10_MB"] = afterTenth;
-        state.counters["growth_MB"] = afterTenth - afterFirst;
+        state.PauseTiming();
+        WriteFile(machine.SettingsFile(), settings);
+        auto dialog = std::make_unique<frmTestsAndActions>(nullptr);
+        Show(*dialog);
+        std::filesystem::remove(machine.SettingsFile());
+        auto* ok = dialog->findChild<platform::qt::uHoverButton*>("cmdOK");
+        state.ResumeTiming();
+        ok->click();
+        if (!dialog->ChangesMade)
+            state.SkipWithError("OK did not save");
     }
 }
-BENCHMARK(BM_MemoryAfterTenRounds)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveTestsAndActions)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-// The main window loads in a fresh root with a test that keeps the primary sequence waiting (the
-// bench's folder has no runner), so it stays on the screen with its commands ready.
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ScopedRoot root("zelvane-dialogs-bench");
-    {
-        CSettings settings;
-        settings.TestEnabled(true, 3, true);
-        settings.TestData(true, 3, "3600");
-    }
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    platform::qt::InstallChildReaper();
-    ShowWatch watch;
-    app.installEventFilter(&watch);
-    gWatch = &watch;
-    frmMain window;
-    if (!window.Form_Load())
-        return 1;
-    gMain = &window;
-
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    window.close();
     return 0;
 }

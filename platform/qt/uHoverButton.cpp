@@ -1,5 +1,7 @@
 #include "platform/qt/uHoverButton.h"
 
+#include <QCursor>
+#include <QIcon>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 
@@ -13,6 +15,14 @@ uHoverButton::uHoverButton(QWidget* parent) : QAbstractButton(parent) {
 void uHoverButton::Picture(const QPixmap& picture) {
     mPicture = picture;
     update();
+}
+
+void uHoverButton::RefreshHover() {
+    bool hovered = isVisible() && rect().contains(mapFromGlobal(QCursor::pos()));
+    if (hovered != mHovered) {
+        mHovered = hovered;
+        update();
+    }
 }
 
 QSize uHoverButton::sizeHint() const {
@@ -37,7 +47,9 @@ void uHoverButton::paintEvent(QPaintEvent*) {
         target.moveCenter(text().isEmpty()
                               ? rect().center()
                               : QPoint(inner.left() + target.width() / 2, rect().center().y()));
-        painter.drawPixmap(target, mPicture);
+        painter.drawPixmap(target, isEnabled()
+                                       ? mPicture
+                                       : QIcon(mPicture).pixmap(mPicture.size(), QIcon::Disabled));
         inner.setLeft(target.right() + 6);
     }
     painter.setPen(

@@ -48,8 +48,10 @@ std::string PercentEncoded(const std::string& value) {
     return encoded;
 }
 
+// Reading an unquoted value drops its outer tabs: a value with them goes in quotes too.
 std::string QuotedIfNeeded(const std::string& value) {
-    if (value.find(' ') == std::string::npos && !value.starts_with('"'))
+    if (value.find(' ') == std::string::npos && !value.starts_with('"') &&
+        platform::TrimBlanks(value) == value)
         return value;
     std::string inner = value;
     std::erase(inner, '"');

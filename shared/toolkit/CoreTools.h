@@ -31,8 +31,9 @@ std::string ExtractToken(const std::string& text, int start, const std::string& 
                          int& delimiterPos, bool ignoreCase, bool trim);
 
 // The line with the item name, separator and value appended, items apart by delimiter. A value
-// that holds a blank or begins with a double quote is written in double quotes (double quotes
-// inside it cannot be carried and are left out); encode percent-encodes the value instead.
+// that holds a blank, begins with a double quote or begins or ends with a tab is written in
+// double quotes (double quotes inside it cannot be carried and are left out); encode
+// percent-encodes the value instead.
 std::string AddArgument(const std::string& line, const std::string& name, const std::string& value,
                         const std::string& separator, bool encode, const std::string& delimiter);
 

@@ -125,6 +125,11 @@ SqlConnectionInfo FromConnectionString(const std::string& text, const std::strin
     return connection;
 }
 
+SqlConnectionInfo::ConnectionDialog& Dialog() {
+    static SqlConnectionInfo::ConnectionDialog dialog;
+    return dialog;
+}
+
 } // namespace
 
 bool SqlConnectionInfo::LoadFromRegistry(std::uint32_t root, const std::string& subKey) {
@@ -160,15 +165,28 @@ bool SqlConnectionInfo::TestConnection(const std::string& connectionString,
                                        std::int32_t timeoutSeconds, bool quiet) const {
     SqlConnectionInfo tested =
         connectionString.empty() ? *this : FromConnectionString(connectionString, password_);
-    platform::SqlLogin login{ClientServerName(Trimmed(tested.server_)), tested.login_,
-                             tested.password_, tested.database_, platform::ProgramFileName()};
     std::string error;
-    bool accepted = platform::SqlClientLogin(login, timeoutSeconds, error);
+    bool accepted = tested.TryConnection(timeoutSeconds, error);
     if (!accepted && !quiet)
         platform::ShowMessageBox("Unable to connect to the SQL Server " +
                                      tested.ServerDescription() + "\n\n" + error,
                                  platform::MessageIcon::Exclamation);
     return accepted;
+}
+
+bool SqlConnectionInfo::TryConnection(std::int32_t timeoutSeconds, std::string& error) const {
+    platform::SqlLogin login{ClientServerName(Trimmed(server_)), login_, password_, database_,
+                             platform::ProgramFileName()};
+    return platform::SqlClientLogin(login, timeoutSeconds, error);
+}
+
+bool SqlConnectionInfo::ShowDialog(bool bDatabaseRequired) {
+    auto& dialog = Dialog();
+    return dialog && dialog(*this, bDatabaseRequired);
+}
+
+void SqlConnectionInfo::SetConnectionDialog(ConnectionDialog dialog) {
+    Dialog() = std::move(dialog);
 }
 
 bool SqlConnectionInfo::IsConfigured() const {

@@ -79,8 +79,13 @@ protected:
         return pids;
     }
 
-    // The loopback port on which the process listens, 0 when none.
-    static int ListeningPort(pid_t pid) {
+    // The loopback socket on which the process listens: its port (0 when none) and the number of
+    // connections waiting in its queue to be accepted.
+    struct ListenState {
+        int port = 0;
+        int waiting = 0;
+    };
+    static ListenState Listening(pid_t pid) {
         std::set<std::string> sockets;
         std::error_code error;
         for (const auto& fd :
@@ -98,10 +103,12 @@ protected:
             fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
                 timeout >> inode;
             if (state == "0A" && local.starts_with("0100007F:") && sockets.count(inode))
-                return std::stoi(local.substr(9), nullptr, 16);
+                return {std::stoi(local.substr(9), nullptr, 16),
+                        std::stoi(queues.substr(queues.find(':') + 1), nullptr, 16)};
         }
-        return 0;
+        return {};
     }
+    static int ListeningPort(pid_t pid) { return Listening(pid).port; }
     int WaitForPort(pid_t pid) {
         int port = 0;
         WaitUntil([&] { return (port = ListeningPort(pid)) != 0; });

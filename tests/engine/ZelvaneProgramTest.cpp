@@ -4,6 +4,7 @@
 #include "shared/TesterCommandLine.h"
 
 #include <regex>
+#include <sys/resource.h>
 
 namespace {
 
@@ -129,6 +130,36 @@ TEST_F(Zelvane, ExitWhileTestsRunLeavesNoRunner) {
     EXPECT_EQ(CountLogLines("Zelvane is shutting down"), 1);
 }
 
+// A killed Zelvane runs no shutdown: its runners must end on their own, or they would keep
+// testing and could send a stale success to the next Zelvane on the same port.
+TEST_F(Zelvane, RunnersEndWithAZelvaneThatIsKilled) {
+    EnableTest(true, 1, At("missing"));
+    EnableTest(true, 3, "1000");
+    pid_t pid = Start();
+    ASSERT_TRUE(WaitUntil([this] { return Runners().size() == 2; }));
+    kill(pid, SIGKILL);
+    EXPECT_FALSE(WaitForExit(pid));
+    EXPECT_TRUE(WaitUntil([this] { return Runners().empty(); }));
+}
+
+// Runners whose program file was moved away while they ran are still ended by their ids when
+// the actions start.
+TEST_F(Zelvane, TheActionsEndTheRunnersOfTheRunWhoseProgramFileMoved) {
+    settings_->UseAlternateSequence(true);
+    EnableTest(true, 1, At("later"));
+    EnableTest(false, 3, "1000");
+    pid_t pid = Start();
+    ASSERT_TRUE(WaitUntil([this] { return Runners().size() == 2; }));
+    std::vector<pid_t> runners = Runners();
+    std::filesystem::rename(At("prog/ovZelvaneTester"), At("prog/ovZelvaneTester.old"));
+    std::filesystem::create_directories(At("later"));
+
+    ASSERT_TRUE(WaitForLine("Primary action sequence finished"));
+    for (pid_t runner : runners)
+        EXPECT_TRUE(WaitUntil([runner] { return !platform::ProcessExists(runner); })) << runner;
+    EXPECT_TRUE(Stop(pid));
+}
+
 TEST_F(Zelvane, ARunnerThatDiesShowsItsTestFailed) {
     EnableTest(true, 1, At("missing"));
     pid_t pid = Start();
@@ -158,6 +189,56 @@ TEST_F(Zelvane, TheRunnersAreGivenThePortTheListenerTook) {
     Send(port, ReplyMessage(1, true));
     EXPECT_TRUE(WaitForLine("Test Success: Primary Network Location Available"));
     EXPECT_EQ(CountLogLines("All Primary Tests Complete"), 0);
+    EXPECT_TRUE(Stop(pid));
+}
+
+// When the process has no descriptor left, accepting fails: the listener tries again after a
+// pause, so a flood of connections that used up the descriptors delays a reply but loses none.
+TEST_F(Zelvane, ARepliesGetsThroughAfterAFloodUsedUpTheDescriptors) {
+    EnableTest(true, 1, At("later"));
+    AddAction(true, "Primary", Script("primary"));
+    // In the checking build, UndefinedBehaviorSanitizer checks the object of a member call through
+    // a pipe, which it cannot open while every descriptor is in use: its vptr check would report
+    // each such call then. That one check is off for this Zelvane.
+    WriteFile(At("ubsan.supp"), "vptr:*\n");
+    const char* checks = std::getenv("UBSAN_OPTIONS");
+    std::string saved = checks ? checks : "";
+    setenv("UBSAN_OPTIONS", (saved + ":suppressions=" + At("ubsan.supp")).c_str(), 1);
+    pid_t pid = Start();
+    if (checks)
+        setenv("UBSAN_OPTIONS", saved.c_str(), 1);
+    else
+        unsetenv("UBSAN_OPTIONS");
+    int port = WaitForPort(pid);
+    ASSERT_TRUE(WaitUntil([this] { return Runners().size() == 1; }));
+    // The runner tests (and Zelvane has long finished starting: the threads that it starts for
+    // its first pictures need descriptors too).
+    ASSERT_TRUE(
+        WaitForLine("Test Failure (Primary Folder Check: " + At("later") + " is not available"));
+    auto descriptors = [pid] {
+        auto entries = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd");
+        return static_cast<rlim_t>(std::distance(begin(entries), end(entries)));
+    };
+    rlimit limit{descriptors() + 4, descriptors() + 4};
+    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &limit, nullptr), 0);
+
+    // Idle connections (fewer than the listener's queue holds, so that connecting never blocks)
+    // until every descriptor is in use and connections wait that cannot be accepted. They stay a
+    // while, so that the listener meets the accept error before they go.
+    std::vector<int> flood;
+    for (int i = 0; i < 40; ++i)
+        flood.push_back(ConnectOnLoopback(port));
+    ASSERT_TRUE(
+        WaitUntil([&] { return descriptors() >= limit.rlim_cur && Listening(pid).waiting > 0; }));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    for (int fd : flood)
+        close(fd);
+    // The listener takes up its queue again, and the reply that follows gets through.
+    ASSERT_TRUE(WaitUntil([&] { return Listening(pid).waiting == 0; }));
+    std::filesystem::create_directories(At("later"));
+    EXPECT_TRUE(WaitForLine("Primary action sequence finished"));
+    EXPECT_EQ(CountLogLines("All Primary Tests Complete"), 1);
+    EXPECT_EQ(RecordOf(1), std::vector<std::string>{"start primary"});
     EXPECT_TRUE(Stop(pid));
 }
 
@@ -213,7 +294,11 @@ TEST_F(Zelvane, APortInUseMovesTheListenerUp) {
     address.sin_family = AF_INET;
     address.sin_port = htons(8925);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    // Another test's Zelvane may hold the port for a while.
+    // Another test's Zelvane may hold the port for a while. Connections that a listener closed
+    // itself (idle ones it dropped) linger on the port in TIME_WAIT: they do not keep it, as they
+    // do not keep it from Zelvane either.
+    int reuse = 1;
+    setsockopt(holder, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     ASSERT_TRUE(WaitUntil(
         [&] { return bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0; }));
     ASSERT_EQ(listen(holder, 1), 0);

@@ -22,6 +22,34 @@ TEST_F(Actions, AMissingProgramGivesErrorsAndLaterActionsStillStart) {
     EXPECT_EQ(StatusCaption(), "Primary Sequence Started");
 }
 
+// An argument vector cannot carry a NUL byte: an action holding one is not started at all
+// (its program would get its arguments cut short, or another program would start), and the log
+// shows the byte visibly.
+TEST_F(Actions, AnActionHoldingANulByteFailsToLaunch) {
+    CoreTools::SetDebugLevel(10);
+    std::string held = Script("held");
+    AddAction(true, "Argument", held, std::string("one\0two", 7));
+    AddAction(true, "Program", held + std::string("\0ignored", 8));
+    AddAction(true, "Present", Script("present"), "", true);
+    ASSERT_TRUE(Load());
+
+    EXPECT_EQ(IconOf("lvwPrimaryActions", "i1"), "REDCROSS");
+    EXPECT_EQ(IconOf("lvwPrimaryActions", "i2"), "REDCROSS");
+    EXPECT_EQ(IconOf("lvwPrimaryActions", "i3"), "GREENTICK");
+    EXPECT_EQ(Record(), std::vector<std::string>{"start present"});
+    EXPECT_EQ(CountLogLines("Primary action sequence finished WITH ERRORS"), 1);
+    EXPECT_EQ(CountLogLines("Primary Action: Argument (" + held +
+                            " one^@two), Wait for action to complete is OFF"),
+              1);
+    EXPECT_EQ(ReadFile(LogFile()).find('\0'), std::string::npos);
+    std::string trace = TraceText();
+    size_t failures = 0;
+    for (size_t at = trace.find("Failed to Launch"); at != std::string::npos;
+         at = trace.find("Failed to Launch", at + 1))
+        ++failures;
+    EXPECT_EQ(failures, 2u);
+}
+
 TEST_F(Actions, ASequenceWithoutErrorsMinimisesTheWindow) {
     AddAction(true, "One", Script("one"), "first \"second word\"", true);
     ASSERT_TRUE(Load());

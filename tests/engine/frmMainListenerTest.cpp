@@ -116,6 +116,44 @@ TEST_F(Listener, MalformedAndRandomDataMarksNothing) {
     EXPECT_TRUE(SpinUntil([this] { return CountLogLines("All Primary Tests Complete") == 1; }));
 }
 
+// A runner sends its few bytes and closes: the listener holds a few dozen connections at most
+// (a new one drops the one idle longest) and drops one that has sent nothing for a few seconds,
+// so that no local process can use up its descriptors; replies still get through.
+TEST_F(Listener, HoldsAFewConnectionsAndDropsIdleOnes) {
+    EnableTest(true, 1, "/nowhere");
+    ASSERT_TRUE(Load());
+    auto* listener = window_->findChild<QTcpServer*>();
+    auto held = [listener] {
+        auto sockets = listener->findChildren<QTcpSocket*>();
+        return std::count_if(sockets.begin(), sockets.end(), [](QTcpSocket* socket) {
+            return socket->state() == QAbstractSocket::ConnectedState;
+        });
+    };
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    auto open = [&] {
+        clients.push_back(std::make_unique<QTcpSocket>());
+        clients.back()->connectToHost(QHostAddress::LocalHost, listener->serverPort());
+        return clients.back()->waitForConnected(30000);
+    };
+    auto dropped = [](const std::unique_ptr<QTcpSocket>& client) {
+        return client->state() == QAbstractSocket::UnconnectedState;
+    };
+
+    for (int i = 0; i < 32; ++i)
+        ASSERT_TRUE(open());
+    ASSERT_TRUE(SpinUntil([&] { return held() == 32; }));
+    ASSERT_TRUE(open());
+    EXPECT_TRUE(SpinUntil([&] { return dropped(clients.front()); }));
+    EXPECT_LE(held(), 32);
+    EXPECT_TRUE(SpinUntil(
+        [&] { return held() == 0 && std::all_of(clients.begin(), clients.end(), dropped); }));
+
+    SendReply(QByteArray("SUCCESS\x17"
+                         "1\x17"
+                         "1"));
+    EXPECT_TRUE(SpinUntil([this] { return CountLogLines("All Primary Tests Complete") == 1; }));
+}
+
 TEST_F(Listener, ClosedConnectionsAreReleased) {
     EnableTest(true, 1, "/nowhere");
     ASSERT_TRUE(Load());

@@ -89,10 +89,27 @@ TEST_F(Tables, WithoutAnAlternateSequenceOnlyThePrimaryFrameShows) {
     EXPECT_EQ(TraceText().find("Alternate Action Count"), std::string::npos);
 }
 
+// A count edited by hand beyond what a sequence can hold loads as many actions as it holds; the
+// log says so once, and the trace shows the count that was loaded.
 TEST_F(Tables, ABrokenActionCountLoadsNoMoreActionsThanASequenceHolds) {
-    settings_->ActionCount(true, 2147483647); // edited by hand
+    CoreTools::SetDebugLevel(10);
+    settings_->UseAlternateSequence(true);
+    settings_->ActionCount(true, 2147483647);
+    settings_->ActionCount(false, 100);
     ASSERT_TRUE(Load());
     EXPECT_EQ(Items("lvwPrimaryActions").size(), 99u);
+    EXPECT_EQ(Items("lvwAlternateActions").size(), 99u);
+
+    EXPECT_EQ(CountLogLines("Primary Action Count 2147483647 is more than a sequence holds: the "
+                            "first 99 actions are loaded"),
+              1);
+    EXPECT_EQ(CountLogLines("Alternate Action Count 100 is more than a sequence holds: the first "
+                            "99 actions are loaded"),
+              1);
+    std::string trace = TraceText();
+    EXPECT_NE(trace.find(" Primary Action Count99\r\n"), std::string::npos);
+    EXPECT_EQ(trace.find("Primary Action Count2147483647"), std::string::npos);
+    EXPECT_EQ(trace.find("Alternate Action Count100"), std::string::npos);
 }
 
 } // namespace

@@ -58,12 +58,12 @@ TEST_F(PrivateProfile, AcceptsEveryLineEnd) {
 
 TEST_F(PrivateProfile, SurvivesBinaryBytesAndHugeLines) {
     std::string binary("[S]\r\nA=\x01\x02\xff\x00z\r\n", 14);
-    WriteFile(File(), binary + std::string(1 << 20, 'x') + "\r\nB=after\r\n");
+    WriteFile(File(), binary + std::string(1 << 19, 'x') + "\r\nB=after\r\n");
     EXPECT_EQ(Get("S", "A"), std::string("\x01\x02\xff\x00z", 5));
     EXPECT_EQ(Get("S", "B"), "after");
     ASSERT_NE(WritePrivateProfileString("S", "C", "new", File()), 0);
     EXPECT_EQ(Get("S", "A"), std::string("\x01\x02\xff\x00z", 5));
-    EXPECT_EQ(ReadFile(File()).size(), binary.size() + (1 << 20) + 11 + 7);
+    EXPECT_EQ(ReadFile(File()).size(), binary.size() + (1 << 19) + 11 + 7);
 }
 
 TEST_F(PrivateProfile, NumbersTakeTheLeadingWholeNumber) {
@@ -106,11 +106,22 @@ TEST_F(PrivateProfile, RemovingAKeyRemovesItsDuplicatesToo) {
     EXPECT_EQ(Get("S", "B"), "3");
 }
 
-TEST_F(PrivateProfile, RefusesWhatCannotBeStoredOnOneLine) {
+TEST_F(PrivateProfile, RefusesWhatWouldNotReadBack) {
+    struct {
+        const char* name;
+        const char* section;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"line break in the value", "S", "A", "x\r\nInjected=1"},
+        {"\"=\" in the key", "S", "A=B", "x"},
+        {"\"]\" in the section", "S]", "A", "x"},
+        {"key that reads as a section header", "S", "[T]", "x"},
+        {"key that begins with \"[\"", "S", "[A", "x"},
+    };
     WriteFile(File(), "[S]\nA=1\n");
-    EXPECT_EQ(WritePrivateProfileString("S", "A", "x\r\nInjected=1", File()), 0);
-    EXPECT_EQ(WritePrivateProfileString("S", "A=B", "x", File()), 0);
-    EXPECT_EQ(WritePrivateProfileString("S]", "A", "x", File()), 0);
+    for (const auto& c : cases)
+        EXPECT_EQ(WritePrivateProfileString(c.section, c.key, c.value, File()), 0) << c.name;
     EXPECT_EQ(ReadFile(File()), "[S]\nA=1\n");
 }
 

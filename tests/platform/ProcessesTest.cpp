@@ -1,7 +1,14 @@
-// Starting programs: command lines split like a shell's, without expanding anything, and
-// documents opened with the desktop's opener.
+// Starting, finding and ending programs: command lines split like a shell's, without expanding
+// anything, documents opened with the desktop's opener, and the single-instance lock.
 #include "platform/Processes.h"
 #include "tests/support/RootFixture.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +46,121 @@ TEST_F(OpenWithDesktop, HandsTheTargetWholeToTheOpenerOnThePath) {
         platform::WaitForChild(pid);
         EXPECT_EQ(Record(), (std::vector<std::string>{"start xdg-open", "arg " + target}));
     }
+}
+
+using Processes = RootFixture;
+
+// Runs the body in a child process of its own (so that a lock it takes ends with it) and
+// returns its exit status.
+int InChild(const std::function<int()>& body) {
+    pid_t child = fork();
+    if (child == 0)
+        _exit(body());
+    int status = -1;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int TakeInstanceLock() {
+    return InChild([] { return platform::AcquireSingleInstanceLock("Zelvane") ? 0 : 1; });
+}
+
+// Another process holds the lock file in the folder from now on.
+int HoldLock(const std::string& folder) {
+    int fd = open((folder + "/Zelvane.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    return fd;
+}
+
+TEST_F(Processes, TheInstanceLockIsHeldOncePerUser) {
+    std::string folder = At("run/user/" + std::to_string(getuid()));
+    std::filesystem::create_directories(folder);
+    chmod(folder.c_str(), 0700);
+    EXPECT_EQ(TakeInstanceLock(), 0);
+    int fd = HoldLock(folder);
+    EXPECT_EQ(TakeInstanceLock(), 1); // a second instance
+    close(fd);
+}
+
+// Another user who made the session's lock folder first, or may write to it, could hold the
+// lock: the lock then goes to a private folder of the user's own.
+TEST_F(Processes, TheInstanceLockShunsAFolderThatIsNotTheUsersAlone) {
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string&)> spoil; // false when it cannot be set up here
+    };
+    const Case cases[] = {
+        {"another user's folder",
+         [](const std::string& folder) {
+             return getuid() == 0 && chown(folder.c_str(), 65534, 65534) == 0;
+         }},
+        {"a folder others may write to",
+         [](const std::string& folder) { return chmod(folder.c_str(), 0777) == 0; }},
+        {"a link to another folder",
+         [this](const std::string& folder) {
+             std::filesystem::create_directories(At("elsewhere"));
+             std::filesystem::remove_all(folder);
+             std::filesystem::create_directory_symlink(At("elsewhere"), folder);
+             return true;
+         }},
+    };
+    for (const Case& c : cases) {
+        TempFolder root("zelvane-lock");
+        root.ExportAsRoot();
+        std::string folder = root.At("run/user/" + std::to_string(getuid()));
+        std::filesystem::create_directories(folder);
+        chmod(folder.c_str(), 0700);
+        if (!c.spoil(folder))
+            continue;
+        int fd = HoldLock(folder);
+        EXPECT_EQ(TakeInstanceLock(), 0) << c.name;
+        std::string own = root.At("home/.local/share/zelvane/run");
+        struct stat info {};
+        ASSERT_EQ(stat((own + "/Zelvane.lock").c_str(), &info), 0) << c.name;
+        ASSERT_EQ(stat(own.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << c.name;
+        close(fd);
+    }
+    root_.ExportAsRoot();
+}
+
+// With no descriptor left (a flood of connections, say), the state file of a process cannot be
+// opened: a process that can be signalled is alive all the same.
+TEST_F(Processes, AProcessIsRunningWhenNoDescriptorIsLeftToReadItsState) {
+    pid_t parent = getpid();
+    EXPECT_EQ(InChild([parent] {
+                  rlimit limit{64, 64};
+                  setrlimit(RLIMIT_NOFILE, &limit);
+                  while (dup(0) >= 0) {
+                  }
+                  if (errno != EMFILE)
+                      return 2;
+                  return platform::ProcessExists(parent) && platform::ProcessExists(getpid()) ? 0
+                                                                                              : 1;
+              }),
+              0);
+}
+
+// A program file replaced while its process runs (an upgrade, a rebuild) reads as
+// "<path> (deleted)"; the process is still found by the path, and so is one of the new file.
+TEST_F(Processes, AProcessIsFoundByItsProgramFileAfterTheFileWasReplaced) {
+    std::string program = At("bin/sleeper");
+    std::filesystem::create_directories(At("bin"));
+    std::filesystem::copy_file("/bin/sleep", program);
+    pid_t old = platform::StartProcess(program, {"1000"});
+    ASSERT_NE(old, 0);
+    ASSERT_EQ(platform::FindProcessByProgram(program), old); // posix_spawn returns after exec
+    std::filesystem::copy_file("/bin/sleep", At("bin/sleeper.new"));
+    std::filesystem::rename(At("bin/sleeper.new"), program);
+
+    EXPECT_EQ(platform::FindProcessByProgram(program), old);
+    platform::EndProcess(old);
+    EXPECT_EQ(platform::FindProcessByProgram(program), 0);
+    EXPECT_FALSE(platform::IsOwnChild(getppid()));
+    EXPECT_TRUE(platform::IsOwnChild(old)); // ended but not reaped: the id is still ours
+    waitpid(old, nullptr, 0);
+    EXPECT_FALSE(platform::IsOwnChild(old));
 }
 
 } // namespace

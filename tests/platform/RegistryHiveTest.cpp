@@ -52,4 +52,13 @@ TEST_F(RegistryHive, TheDefaultRemovesTheValueAndHivesAreSeparate) {
     EXPECT_FALSE(RegistryTools::WriteRegString(HKEY_CURRENT_USER, "K", "V", "a\nb", ""));
 }
 
+TEST_F(RegistryHive, RefusesKeysThatWouldNotReadBack) {
+    for (const char* subKey : {"K ", " K", "K\t", "K \\", "K]"}) {
+        EXPECT_FALSE(RegistryTools::WriteRegString(HKEY_LOCAL_MACHINE, subKey, "V", "x", ""))
+            << "[" << subKey << "]";
+        EXPECT_EQ(RegistryTools::ReadRegString(HKEY_LOCAL_MACHINE, subKey, "V", "none"), "none");
+    }
+    EXPECT_FALSE(std::filesystem::exists(Hive()));
+}
+
 } // namespace

@@ -1,6 +1,9 @@
 // The runner's flow driven in-process, with a clock whose pauses take no time.
 #include "RunnerFixture.h"
+#include "platform/Locations.h"
 #include "runner/frmMain.h"
+#include "shared/EventLog.h"
+#include "shared/toolkit/CoreTools.h"
 
 #include <cmath>
 #include <gmock/gmock.h>
@@ -108,6 +111,35 @@ TEST_F(RunnerFlow, LogsOneFailureInSixty) {
     }
 }
 
+// Where the user may open no ICMP socket (PingAsUser.sh runs this as an ordinary user in a
+// namespace whose ping_group_range takes no group), a ping can never pass: the first attempt
+// logs the cause and both remedies once, the trace says it at every attempt, and the test goes
+// on, since the permission may be granted while it waits.
+TEST_F(RunnerFlow, APingThatIsNotPermittedSaysWhyOnceAndGoesOn) {
+    platform::IcmpHandle probe = platform::IcmpCreateFile();
+    platform::IcmpCloseHandle(probe);
+    if (!platform::IcmpNotPermitted(probe))
+        GTEST_SKIP() << "this user may open an ICMP socket";
+    CoreTools::SetDebugLevel(10);
+    CoreTools::SetDebugPath(At("trace/"));
+    FakeClock clock;
+    clock.stopAfter = 6; // broken off at the pause after the sixth failed attempt
+    EXPECT_THROW(Run(clock, TestPing, true, "127.0.0.1"), StopRun);
+    CoreTools::SetDebugLevel(0);
+
+    std::string cause = "Ping not permitted: this user may open no ICMP socket. Either allow one "
+                        "of its groups in the sysctl net.ipv4.ping_group_range, or give the "
+                        "runner the capability cap_net_raw: setcap cap_net_raw+ep " +
+                        platform::JoinPath(platform::ProgramFolder(), platform::ProgramFileName());
+    EXPECT_THAT(LogLines(),
+                ElementsAre(cause, "Test Failure (Primary Ping: 127.0.0.1 is not available"));
+    int said = 0;
+    for (const std::string& line :
+         Lines(ReadFile(At("trace/runner_tests.") + TodayText() + ".log")))
+        said += line.ends_with(" " + cause) && line.find("WriteToLogFile") == line.npos;
+    EXPECT_EQ(said, 6);
+}
+
 TEST_F(RunnerFlow, FindsAFolderThatAppearsWhileItWaits) {
     std::string folder = At("share/arrives later");
     FakeClock clock;
@@ -117,6 +149,16 @@ TEST_F(RunnerFlow, FindsAFolderThatAppearsWhileItWaits) {
     EXPECT_EQ(listener_.Receive(), ReplyMessage(1, true));
     EXPECT_EQ(clock.pauses.size(), 4u); // found on the attempt right after it appeared
     EXPECT_EQ(LogLines().size(), 1u);   // only the first failure was logged
+}
+
+// The data arrives whole: outer tabs are part of a folder's name.
+TEST_F(RunnerFlow, ReadsTheDataWithItsOuterTabs) {
+    std::string folder = At("tabbed\t"); // no blank, which would have it quoted anyway
+    std::filesystem::create_directories(folder);
+    FakeClock clock;
+    clock.stopAfter = 3;
+    ASSERT_TRUE(Run(clock, TestFolder, true, folder));
+    EXPECT_EQ(listener_.Receive(), ReplyMessage(1, true));
 }
 
 // An unmounted mount point is an existing empty folder: neither the drive at it nor a share

@@ -1,5 +1,7 @@
 #include "shared/DebugTrace.h"
+#include "platform/ProcessInfo.h"
 #include "shared/EventLog.h"
+#include "shared/modReg2Ini.h"
 #include "shared/toolkit/CoreTools.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/RootFixture.h"
@@ -59,16 +61,24 @@ TEST_F(DebugTrace, FiltersByLevelAndIndentsOnlyWrittenLines) {
 
 TEST_F(DebugTrace, LineLayoutDependsOnTheLevel) {
     std::regex plain("\\d\\d:\\d\\d:\\d\\d(\\.\\d\\d|1\\.00) G: {0,4}\\d+ U: {0,4}\\d+ m");
-    std::regex memory("\\d\\d:\\d\\d:\\d\\d(\\.\\d\\d|1\\.00) [ \\d]{10} [ \\d]{10} G: {0,4}\\d+ "
+    std::regex memory("\\d\\d:\\d\\d:\\d\\d(\\.\\d\\d|1\\.00)    8675309  123456789 G: {0,4}\\d+ "
                       "U: {0,4}\\d+ m");
+    // Figures that fit the columns (a sanitizer's reservations of address space would not).
+    platform::SetMemoryUsageSource([] { return platform::MemoryUsage{8675309, 123456789}; });
     CoreTools::SetDebugLevel(-1);
     WriteDebugLog("m", 10, IndentNone);
     CoreTools::SetDebugLevel(10);
     WriteDebugLog("m", 10, IndentNone);
+    platform::SetMemoryUsageSource(nullptr);
     auto lines = Lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_TRUE(std::regex_match(lines[0], plain)) << lines[0];
     EXPECT_TRUE(std::regex_match(lines[1], memory)) << lines[1];
+    std::uint64_t workingSet = 0;
+    std::uint64_t pagefileUsage = 0;
+    GetProcessMemoryUsage(workingSet, pagefileUsage); // the process's own figures again
+    EXPECT_GT(workingSet, 0u);
+    EXPECT_GT(pagefileUsage, 0u);
 }
 
 TEST_F(DebugTrace, TheEventLogIsTracedAtDetailLevel) {
@@ -127,6 +137,16 @@ TEST_F(DebugTrace, AFolderThatCannotBeCreatedIsReportedForEveryLine) {
     CoreTools::SetDebugPath(At("trace/"));
     WriteDebugLog("unindented", 5, IndentNone); // the failed line did not indent
     EXPECT_EQ(Messages(), (std::vector<std::string>{" unindented"}));
+}
+
+TEST_F(DebugTrace, ASettingsFileTooLargeToReadIsSaidOnce) {
+    CoreTools::SetDebugLevel(5);
+    WriteFile(SettingsFile(), "[General]\r\nUsePassword=1\r\n" + std::string(1 << 20, ';'));
+    for (int read = 0; read < 3; ++read)
+        EXPECT_EQ(RegGetLong(HKEY_LOCAL_MACHINE, "SOFTWARE\\Orvanta\\Zelvane v1", "UsePassword", 0),
+                  0);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{" The file " + SettingsFile() +
+                                                    " cannot be read: larger than 1 MiB"}));
 }
 
 TEST(InitDebugMode, TakesTheLevelFromTheSwitchOrTheRegistry) {

@@ -18,6 +18,31 @@ TEST_F(EventLog, WritesTimeStampTabMessageAndCrLf) {
     EXPECT_TRUE(std::regex_match(ReadFile(LogFile()), layout)) << ReadFile(LogFile());
 }
 
+// Text from the settings or a runner's data may hold any byte: none but the line ends that the
+// log writes itself may cut, add or hide a line.
+TEST_F(EventLog, ControlBytesAreWrittenVisibly) {
+    std::filesystem::create_directories(std::filesystem::path(LogFile()).parent_path());
+    struct Case {
+        const char* name;
+        std::string message;
+        std::string written; // after the time stamp and TAB
+    };
+    const Case cases[] = {
+        {"NUL", std::string("one\0two", 7), "one^@two\r\n"},
+        {"CR and LF inside", "forged\rline\nnext", "forged^Mline^Jnext\r\n"},
+        {"TAB, ESC and DEL", "a\tb\x1b[31mc\x7f", "a^Ib^[[31mc^?\r\n"},
+        {"a lone CR at the end", "end\r", "end^M\r\n"},
+        {"CR LF at the end", "Configuration Loaded\r\n", "Configuration Loaded\r\n\r\n"},
+        {"text and bytes above 127", "caf\xc3\xa9 ^", "caf\xc3\xa9 ^\r\n"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(LogFile());
+        WriteToLogFile(c.message);
+        std::string text = ReadFile(LogFile());
+        EXPECT_EQ(text.substr(text.find('\t') + 1), c.written) << c.name;
+    }
+}
+
 TEST_F(EventLog, NamesTheFileByTodayInTheConfiguredFolder) {
     WriteFile(SettingsFile(), "[General]\nLogLocation=" + At("elsewhere") + "\n");
     std::filesystem::create_directories(At("elsewhere"));

@@ -73,6 +73,8 @@ TEST(TesterCommandLine, QuotesOnlyADataValueThatNeedsIt) {
         {"empty data", 1, 3, true, "", "ReplyPort=1 TestType=3 Primary=1 Data="},
         {"negative numbers", -5, -1, false, "a\"b", "ReplyPort=-5 TestType=-1 Primary=0 Data=a\"b"},
         {"leading quote", 2, 0, true, "\"x y\"", "ReplyPort=2 TestType=0 Primary=1 Data=\"x y\""},
+        {"outer tabs", 3, 1, false, "\tx\t", "ReplyPort=3 TestType=1 Primary=0 Data=\"\tx\t\""},
+        {"inner tab", 3, 1, false, "x\ty", "ReplyPort=3 TestType=1 Primary=0 Data=x\ty"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TesterCommandLine(c.port, c.type, c.primary, c.data), c.line) << c.name;

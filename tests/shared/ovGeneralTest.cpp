@@ -99,7 +99,8 @@ TEST_F(General, UpdateInformationIsNewerUntilItsDateIsStored) {
 }
 
 TEST_F(General, TheStoredDateIsUniversalTime) {
-    setenv("TZ", "Etc/GMT-1", 1); // one hour ahead of UTC
+    // One hour ahead of UTC, written as a POSIX zone rule so that no zone database is needed.
+    setenv("TZ", "XYZ-1", 1);
     tzset();
     std::string file = At("UPDATES.RTF");
     WriteFile(file, "x");

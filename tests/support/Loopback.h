@@ -34,17 +34,28 @@ inline LoopbackSocket ListenOnLoopback(int backlog) {
     return {fd, ntohs(address.sin_port)};
 }
 
-// Sends the bytes to 127.0.0.1:port on a connection of their own; false when they could not all
-// be sent.
-inline bool SendOnLoopback(int port, const std::string& bytes) {
+// A connection to 127.0.0.1:port that sends nothing yet; -1 when none could be made.
+inline int ConnectOnLoopback(int port) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool sent = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    close(fd);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
+// Sends the bytes to 127.0.0.1:port on a connection of their own; false when they could not all
+// be sent.
+inline bool SendOnLoopback(int port, const std::string& bytes) {
+    int fd = ConnectOnLoopback(port);
+    bool sent =
+        fd >= 0 && write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    if (fd >= 0)
+        close(fd);
     return sent;
 }
 

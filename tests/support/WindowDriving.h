@@ -3,9 +3,11 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,14 +45,16 @@ inline std::string TextOf(const QWidget* window, const char* name) {
     return Control<QLineEdit>(window, name)->text().toStdString();
 }
 
-// The window's controls as a person meets them: buttons, text boxes, labels, frames, the month
-// view and the time picker, but not the parts of a composite control (the month view's own
-// buttons), nor plain containers and lines.
+// The window's controls as a person meets them: buttons, text boxes, labels, frames, drop-down
+// and other lists, the month view and the time picker, but not the parts of a composite control
+// (the month view's own buttons), nor plain containers and lines.
 inline std::vector<QWidget*> ControlsOf(const QWidget* window) {
     std::vector<QWidget*> controls;
     for (QWidget* widget : window->findChildren<QWidget*>()) {
         bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
                        qobject_cast<QLabel*>(widget) || qobject_cast<QGroupBox*>(widget) ||
+                       qobject_cast<QComboBox*>(widget) ||
+                       qobject_cast<QAbstractItemView*>(widget) ||
                        qobject_cast<QCalendarWidget*>(widget) ||
                        qobject_cast<QAbstractSpinBox*>(widget);
         bool loose = true; // its containers are the window, frames and plain containers only

@@ -1,0 +1,94 @@
+// Every dialog can be used from the keyboard and by screen readers: each control carries its
+// design name and an accessible name, and Tab reaches the controls top to bottom, left to right.
+#include "DialogFixture.h"
+#include "dialogs/frmAbout.h"
+#include "dialogs/frmAction.h"
+#include "dialogs/frmChangePassword.h"
+#include "dialogs/frmDatePicker.h"
+#include "dialogs/frmGoodInputBox.h"
+#include "dialogs/frmOptions.h"
+#include "dialogs/frmSqlConnection.h"
+#include "dialogs/frmTestsAndActions.h"
+#include "tests/support/WindowDriving.h"
+
+#include <gmock/gmock.h>
+#include <memory>
+
+namespace {
+
+std::vector<std::string> SequenceTabOrder(int i) {
+    std::vector<std::string> order;
+    for (const char* name :
+         {"chkPing",      "txtPingServer",    "chkTime",      "txtTime",       "chkSQLServer",
+          "txtSQLServer", "cmdSQLConnection", "chkUNC",       "txtUNC",        "cmdUNCBrowse",
+          "chkDrive",     "cboDrive",         "ChkAudioIn",   "CboAudioIn",    "chkAudioOut",
+          "cboAudioOut",  "lstActions",       "cmdAddAction", "cmdActionEdit", "cmdActionDelete",
+          "cmdActionUp",  "cmdActionDown"})
+        order.push_back(name + std::string("_") + std::to_string(i));
+    return order;
+}
+
+class Accessibility : public DialogFixture {};
+
+// The input box as GoodInputBox fills it in: the prompt names the box.
+std::unique_ptr<QDialog> InputBox(QWidget* owner) {
+    auto box = std::make_unique<frmGoodInputBox>(owner);
+    box->setWindowTitle("Settings Password");
+    box->lblCaption->setText("Please enter the Password:");
+    box->Text1->setAccessibleName(box->lblCaption->text());
+    return box;
+}
+
+TEST_F(Accessibility, EveryControlIsNamedAndTabFollowsTheLayout) {
+    QWidget owner;
+    std::vector<std::string> testsAndActions = SequenceTabOrder(0);
+    testsAndActions.push_back("chkEnableAlternate");
+    for (const std::string& name : SequenceTabOrder(1))
+        testsAndActions.push_back(name);
+    testsAndActions.insert(testsAndActions.end(), {"cmdOK", "cmdCancel"});
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<QDialog>()> open;
+        std::vector<std::string> tabOrder;
+    };
+    for (const Case& c : {
+             Case{"Tests and Actions", [] { return std::make_unique<frmTestsAndActions>(nullptr); },
+                  testsAndActions},
+             Case{"action editor",
+                  [] { return std::make_unique<frmAction>(nullptr); },
+                  {"optORVProduct", "cboORVProduct", "txtCommandLine_0", "chkWaitForEnd_0",
+                   "chkStartMinimized_0", "optOther", "txtOtherName", "txtOtherPath",
+                   "cmdOtherBrowse", "txtCommandLine_1", "chkWaitForEnd_1", "chkStartMinimized_1",
+                   "cmdOK", "cmdCancel"}},
+             Case{"SQL Server connection",
+                  [] {
+                      return std::make_unique<frmSqlConnection>(nullptr, SqlConnectionInfo{},
+                                                                false);
+                  },
+                  {"txtServer", "txtLogin", "txtPassword", "txtDatabase", "cmdTest", "cmdOK",
+                   "cmdCancel"}},
+             Case{"input box", [&owner] { return InputBox(&owner); },
+                  {"Text1", "cmdCancel", "cmdOK"}},
+             Case{"password change", [] { return std::make_unique<frmChangePassword>(nullptr); },
+                  {"txtNewPassword", "txtReNewPassword", "cmdOK", "cmdCancel"}},
+             Case{"program settings", [] { return std::make_unique<frmOptions>(nullptr); },
+                  {"txtAltDelay", "chkPassword", "cmdPassword", "txtLogPath", "cmdBrowseLogs",
+                   "cmdSignwell", "cmdOK", "cmdCancel"}},
+             Case{"date picker", [] { return std::make_unique<frmDatePicker>(); },
+                  {"MonthView1", "dtTime", "txtHours", "cmdOK"}},
+             Case{"about box", [&owner] { return std::make_unique<frmAbout>(&owner); },
+                  {"lblSupportEmail", "lblSupportWeb", "cmdOK", "cmdSysInfo"}},
+         }) {
+        auto dialog = c.open();
+        EXPECT_FALSE(dialog->objectName().isEmpty()) << c.name;
+        EXPECT_FALSE(dialog->windowTitle().isEmpty()) << c.name; // the window's accessible name
+        for (QWidget* control : ControlsOf(dialog.get())) {
+            EXPECT_FALSE(control->objectName().isEmpty()) << c.name;
+            EXPECT_FALSE(SpokenName(control).empty())
+                << c.name << ": " << control->objectName().toStdString();
+        }
+        EXPECT_EQ(TabOrder(dialog.get()), c.tabOrder) << c.name;
+    }
+}
+
+} // namespace
