@@ -69,6 +69,7 @@ public:
     void ViewLog(std::int32_t lDate);
     // True when the user may open the settings: no password is set, or the one typed matches.
     bool CheckSettingsPassword();
+    void mnuOptionsTestsActions_Click();
     void mnuProgramSettings_Click();
     void mnuHelpContents_Click();
     void mnuHelpSearch_Click();

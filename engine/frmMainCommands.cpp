@@ -3,6 +3,7 @@
 #include "dialogs/frmAbout.h"
 #include "dialogs/frmDatePicker.h"
 #include "dialogs/frmOptions.h"
+#include "dialogs/frmTestsAndActions.h"
 #include "dialogs/modGoodInputBox.h"
 #include "engine/frmMain.h"
 #include "platform/Locations.h"
@@ -93,6 +94,20 @@ bool frmMain::CheckSettingsPassword() {
         return false;
     }
     return true;
+}
+
+// The runners are ended before the dialog opens; a saved dialog's sequences are loaded into the
+// lists, but the tests are not started again.
+void frmMain::mnuOptionsTestsActions_Click() {
+    if (mStartingActions || !CheckSettingsPassword())
+        return;
+    TerminateTests();
+    frmTestsAndActions dialog(this);
+    dialog.exec();
+    if (!dialog.ChangesMade)
+        return;
+    LoadConfiguration();
+    RefreshLists();
 }
 
 // The runners are ended before the dialog opens, and the tests are not started again.

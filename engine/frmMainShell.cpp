@@ -126,7 +126,8 @@ void frmMain::BuildLinkPanel() {
 
     int row = 5;
     AddPanelLabel("lblSettingsDesc", "Settings:", row++, false);
-    AddPanelLabel("lblAddTest", "Add Test/Action Sequence", row++, true);
+    AddLink("lblAddTest", "Add Test/Action Sequence", row++,
+            &frmMain::mnuOptionsTestsActions_Click);
     AddLink("lblOptions", "Options", row++, &frmMain::mnuProgramSettings_Click);
     ++row;
     AddPanelLabel("lblLogsDesc", "Log Files:", row++, false);
@@ -197,7 +198,8 @@ void frmMain::BuildMenus() {
     AddCommand(mnulog, "mnuLogOther", "Open Another Log", &frmMain::mnuLogOther_Click);
 
     mnuOptions = NewMenu(this, "mnuOptions", "&Options");
-    AddItem(mnuOptions, "mnuOptionsTestsActions", "Tests and Actions");
+    AddCommand(mnuOptions, "mnuOptionsTestsActions", "Tests and Actions",
+               &frmMain::mnuOptionsTestsActions_Click);
     AddCommand(mnuOptions, "mnuProgramSettings", "Program Settings",
                &frmMain::mnuProgramSettings_Click);
 

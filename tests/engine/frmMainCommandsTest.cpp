@@ -6,6 +6,7 @@
 #include "dialogs/frmDatePicker.h"
 #include "dialogs/frmGoodInputBox.h"
 #include "dialogs/frmOptions.h"
+#include "dialogs/frmTestsAndActions.h"
 #include "platform/Locations.h"
 #include "shared/ProductInfo.h"
 #include "shared/modCrypt.h"
@@ -130,6 +131,33 @@ TEST_F(Commands, NoTestsStartWhileTheProgramSettingsAreOpen) {
     EXPECT_EQ(CountLogLines("Program Settings Changed"), 1);
 }
 
+// A saved dialog's sequences reach the lists; the tests stay ended until Run Tests.
+TEST_F(Commands, ASavedTestsAndActionsDialogReloadsTheLists) {
+    AddAction(true, "Point of sale", "/bin/true");
+    ASSERT_TRUE(Load());
+    WhenShown<frmTestsAndActions>([](frmTestsAndActions* dialog) {
+        Click(dialog, "chkPing_0");
+        TypeOver(dialog, "txtPingServer_0", "127.0.0.1");
+        Click(dialog, "cmdOK");
+    });
+    ClickLink("lblAddTest");
+    EXPECT_EQ(Items("lvwPrimaryTests").size(), 2u);
+    EXPECT_EQ(StatusCaption(), "");
+    EXPECT_EQ(StartedRuns(), 1);
+    EXPECT_THAT(boxes_.Texts(), IsEmpty());
+}
+
+TEST_F(Commands, AClosedTestsAndActionsDialogLeavesTheLists) {
+    ASSERT_TRUE(Load());
+    WhenShown<frmTestsAndActions>([this](frmTestsAndActions* dialog) {
+        EnableTest(true, 1, At("share")); // changed by hand meanwhile: not loaded
+        dialog->close();
+    });
+    Run("mnuOptionsTestsActions");
+    EXPECT_EQ(Items("lvwPrimaryTests").size(), 1u);
+    EXPECT_EQ(StartedRuns(), 1);
+}
+
 TEST_F(Commands, TodaysLogOpensInTheViewer) {
     FakeDesktopOpener();
     ASSERT_TRUE(Load());
@@ -252,6 +280,12 @@ TEST_F(Commands, EachDialogOpensFromItsLabel) {
     ASSERT_TRUE(Load());
     std::vector<std::string> opened;
     WhenAskedForThePasswordAnswer("secret");
+    WhenShown<frmTestsAndActions>([&opened](frmTestsAndActions* dialog) {
+        opened.push_back(dialog->objectName().toStdString());
+        dialog->close();
+    });
+    ClickLink("lblAddTest");
+    WhenAskedForThePasswordAnswer("secret");
     WhenShown<frmOptions>([&opened](frmOptions* dialog) {
         opened.push_back(dialog->objectName().toStdString());
         WhenShown<QDialog>([&opened](QDialog* change) {
@@ -271,8 +305,8 @@ TEST_F(Commands, EachDialogOpensFromItsLabel) {
     for (QWidget* window : QApplication::topLevelWidgets())
         if (qobject_cast<frmAbout*>(window) && window->isVisible())
             opened.push_back(window->objectName().toStdString());
-    EXPECT_THAT(opened,
-                ElementsAre("frmOptions", "frmChangePassword", "frmDatePicker", "frmAbout"));
+    EXPECT_THAT(opened, ElementsAre("frmTestsAndActions", "frmOptions", "frmChangePassword",
+                                    "frmDatePicker", "frmAbout"));
 }
 
 } // namespace
