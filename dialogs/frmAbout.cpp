@@ -68,7 +68,9 @@ QCursor SpeakerCursor() {
 QLabel* NewLinkLabel(QWidget* parent, const char* name, const char* text, const QRect& place,
                      std::function<void()> handler) {
     QLabel* label = NewLabel(parent, name, text, place);
-    label->setStyleSheet("color: #0000ff;");
+    QPalette blue = label->palette();
+    blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    label->setPalette(blue);
     label->setCursor(Qt::PointingHandCursor);
     label->setFocusPolicy(Qt::StrongFocus);
     OnClick(label, std::move(handler));
@@ -146,6 +148,7 @@ void frmAbout::BuildWindow() {
     connect(cmdSysInfo, &uHoverButton::clicked, this, &frmAbout::StartSysInfo);
     SetOkButton(cmdOK);
     setFixedSize(Twips(kWidth), Twips(kLinesTop + 660 + kButtonHeight + 180));
+    UseDialogFont(this);
 }
 
 void frmAbout::BuildSupportArea() {

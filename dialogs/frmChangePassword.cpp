@@ -62,6 +62,7 @@ frmChangePassword::frmChangePassword(QWidget* owner) : HoverDialog(owner) {
     cmdOK->setEnabled(false);
     SetOkButton(cmdOK);
     setFixedSize(Twips(right + kLeft), Twips(buttonsTop + kButtonHeight + 240));
+    UseDialogFont(this);
 
     auto enableOk = [this] { cmdOK->setEnabled(true); };
     connect(txtNewPassword, &QLineEdit::textChanged, this, enableOk);

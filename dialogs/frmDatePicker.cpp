@@ -2,7 +2,6 @@
 
 #include "dialogs/ControlEvents.h"
 #include "dialogs/DialogControls.h"
-#include "platform/MessageBox.h"
 #include "platform/Text.h"
 #include "shared/toolkit/CoreTools.h"
 #include "shared/toolkit/DateTools.h"
@@ -17,9 +16,6 @@
 
 namespace {
 
-// The month view is wider than its design (2700 twips), so that the seven columns of days fit the
-// desktop's font; the OK button and the window follow it to the right.
-constexpr int kWider = 600;
 constexpr int kSecondsPerHour = 3600;
 constexpr int kLastHour = 23;
 
@@ -54,7 +50,7 @@ frmDatePicker::frmDatePicker() {
     MonthView1 = new QCalendarWidget(this);
     MonthView1->setObjectName("MonthView1");
     MonthView1->setAccessibleName("Date");
-    MonthView1->setGeometry(TwipsRect(120, 120, 2700 + kWider, 2370));
+    MonthView1->setGeometry(TwipsRect(120, 120, 2700, 2370));
     MonthView1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     MonthView1->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
     connect(MonthView1, &QCalendarWidget::activated, this, &frmDatePicker::MonthView1_DateDblClick);
@@ -64,7 +60,7 @@ frmDatePicker::frmDatePicker() {
     dtTime->setObjectName("dtTime");
     dtTime->setAccessibleName("Time");
     dtTime->setDisplayFormat("HH:mm:ss");
-    dtTime->setGeometry(TwipsRect(720, 2640, 1035 + kWider / 2, 315));
+    dtTime->setGeometry(TwipsRect(720, 2640, 1035, 315));
     txtHours = NewTextBox(this, "txtHours", "Hour", TwipsRect(720, 2640, 285, 315));
     txtHours->setText("00");
     txtHours->setMaxLength(2);
@@ -80,10 +76,11 @@ frmDatePicker::frmDatePicker() {
     cmdOK = new QPushButton("OK", this);
     cmdOK->setObjectName("cmdOK");
     cmdOK->setAccessibleName("OK");
-    cmdOK->setGeometry(TwipsRect(1860 + kWider, 2640, 915, 315));
+    cmdOK->setGeometry(TwipsRect(1860, 2640, 915, 315));
     cmdOK->setDefault(true);
     connect(cmdOK, &QPushButton::clicked, this, &frmDatePicker::cmdOK_Click);
-    setFixedSize(TwipsRect(0, 0, 2925 + kWider, 3105).size());
+    setFixedSize(TwipsRect(0, 0, 2925, 3105).size());
+    UseDialogFont(this);
 }
 
 DayTimeRecord frmDatePicker::SelectDate(const DayTimeRecord& StartDate, bool bTime,
@@ -132,8 +129,7 @@ DayTimeRecord frmDatePicker::Result(bool bTime, bool bOnlyAllowHours) const {
 void frmDatePicker::cmdOK_Click() {
     double hour = HourNumber(txtHours);
     if (txtHours->isVisible() && !(hour >= 0 && hour <= kLastHour)) {
-        platform::ShowMessageBox("You must enter a time from 0 to 23",
-                                 platform::MessageIcon::Exclamation);
+        Complain("You must enter a time from 0 to 23", nullptr);
         return;
     }
     hide();

@@ -44,6 +44,7 @@ frmGoodInputBox::frmGoodInputBox(QWidget* owner) : HoverDialog(owner) {
     connect(cmdOK, &uHoverButton::clicked, this, &frmGoodInputBox::cmdOK_Click);
     SetOkButton(cmdOK);
     setFixedWidth(Twips(kLeft + kWidth + kLeft));
+    UseDialogFont(this);
 }
 
 void frmGoodInputBox::TLength(std::int32_t maxLength) {

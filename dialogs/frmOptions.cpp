@@ -2,9 +2,9 @@
 
 #include "dialogs/ControlEvents.h"
 #include "dialogs/DialogControls.h"
+#include "dialogs/DialogPictures.h"
 #include "dialogs/DialogTools.h"
 #include "dialogs/frmChangePassword.h"
-#include "platform/MessageBox.h"
 #include "platform/Text.h"
 #include "platform/qt/Twips.h"
 #include "platform/qt/uHoverButton.h"
@@ -19,7 +19,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStyle>
 #include <cmath>
 
 using platform::qt::Twips;
@@ -116,13 +115,12 @@ void frmOptions::BuildWindow() {
     connect(cmdCancel, &uHoverButton::clicked, this, &frmOptions::cmdCancel_Click);
     SetOkButton(cmdOK);
     setFixedSize(Twips(right + kMargin), Twips(kButtonsTop + kButtonHeight + 180));
+    UseDialogFont(this);
 }
 
 void frmOptions::BuildPasswordControls() {
-    chkPassword = new QCheckBox("Password Protect Settings ", this);
-    chkPassword->setObjectName("chkPassword");
-    chkPassword->setAccessibleName("Password Protect Settings");
-    chkPassword->setGeometry(TwipsRect(kMargin + 120, kPasswordTop, 3000, 300));
+    chkPassword = NewCheckBox(this, "chkPassword", "Password Protect Settings ",
+                              TwipsRect(kMargin + 120, kPasswordTop, 3000, 300));
     connect(chkPassword, &QCheckBox::toggled, this, &frmOptions::chkPassword_Click);
     fraPassword =
         NewFrame(this, "fraPassword", "", TwipsRect(kMargin, kPasswordTop + 300, kFrameWidth, 660));
@@ -143,11 +141,10 @@ void frmOptions::BuildLoggingControls() {
              "Store Log files in this folder:", TwipsRect(kInner, 330, 4000, 255));
     txtLogPath = NewTextBox(fraLogging, "txtLogPath", "Store Log files in this folder",
                             TwipsRect(kInner, 630, kFrameWidth - 840, 315));
-    cmdBrowseLogs = NewHoverButton(fraLogging, "cmdBrowseLogs", "",
-                                   TwipsRect(kFrameWidth - 615, 600, 435, kButtonHeight));
-    cmdBrowseLogs->Picture(style()->standardIcon(QStyle::SP_DirOpenIcon).pixmap(16, 16));
-    cmdBrowseLogs->setToolTip("Select Logs Folder");
-    cmdBrowseLogs->setAccessibleName("Select Logs Folder");
+    KeepOnOneLine(txtLogPath);
+    cmdBrowseLogs = NewPictureButton(fraLogging, "cmdBrowseLogs", DialogPictures::Folder(),
+                                     "Select Logs Folder",
+                                     TwipsRect(kFrameWidth - 615, 600, 435, kButtonHeight));
     connect(cmdBrowseLogs, &uHoverButton::clicked, this, &frmOptions::cmdBrowseLogs_Click);
 }
 
@@ -213,7 +210,7 @@ void frmOptions::cmdOK_Click() {
     std::string refusal =
         CheckProgramSettings(delay, chkPassword->isChecked(), mPasswordDigest, logPath);
     if (!refusal.empty()) {
-        platform::ShowMessageBox(refusal, platform::MessageIcon::Exclamation);
+        Complain(refusal, nullptr); // the focus stays where it is
         return;
     }
     WriteToLogFile("\r\n");
