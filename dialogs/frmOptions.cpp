@@ -12,7 +12,6 @@
 #include "shared/modCrypt.h"
 #include "shared/modReg2Ini.h"
 #include "shared/ovGeneral.h"
-#include "shared/toolkit/CoreTools.h"
 #include "shared/toolkit/FileTools.h"
 
 #include <QCheckBox>
