@@ -83,6 +83,12 @@ frmDatePicker::frmDatePicker() {
     UseDialogFont(this);
 }
 
+// The hour box loses the focus while the window is whole, not while it is being destroyed, so
+// that its LostFocus handler never meets a window half gone.
+frmDatePicker::~frmDatePicker() {
+    txtHours->clearFocus();
+}
+
 DayTimeRecord frmDatePicker::SelectDate(const DayTimeRecord& StartDate, bool bTime,
                                         bool bOnlyAllowHours) {
     bCancelled = false;

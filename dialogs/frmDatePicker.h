@@ -20,6 +20,7 @@ class frmDatePicker : public QDialog {
 public:
     // The window has no owner.
     frmDatePicker();
+    ~frmDatePicker() override;
 
     // Shows the picker, starting at StartDate (a Day below 1 stands for now), and returns the
     // choice: with bTime False the day at midnight; with bTime and bOnlyAllowHours the day and

@@ -76,7 +76,8 @@ std::int32_t GetPrivateProfileInt(const std::string& section, const std::string&
 
 std::optional<std::string> FindIniValue(std::string_view text, std::string_view section,
                                         std::string_view key) {
-    auto value = ProfileText(text, kIni).Find(section, key);
+    ProfileText profile(text, kIni); // holds the text that the value is a view of
+    auto value = profile.Find(section, key);
     return value ? std::optional<std::string>(Unquoted(*value)) : std::nullopt;
 }
 
