@@ -5,8 +5,8 @@
 // window ten times at most 2 MB above what it was after the first round.
 #include "engine/frmMain.h"
 #include "platform/ProcessInfo.h"
-#include "shared/modCrypt.h"
 #include "shared/CSettings.h"
+#include "shared/modCrypt.h"
 #include "tests/support/TempFolder.h"
 
 #include <QApplication>

@@ -51,12 +51,11 @@ inline std::string TextOf(const QWidget* window, const char* name) {
 inline std::vector<QWidget*> ControlsOf(const QWidget* window) {
     std::vector<QWidget*> controls;
     for (QWidget* widget : window->findChildren<QWidget*>()) {
-        bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
-                       qobject_cast<QLabel*>(widget) || qobject_cast<QGroupBox*>(widget) ||
-                       qobject_cast<QComboBox*>(widget) ||
-                       qobject_cast<QAbstractItemView*>(widget) ||
-                       qobject_cast<QCalendarWidget*>(widget) ||
-                       qobject_cast<QAbstractSpinBox*>(widget);
+        bool control =
+            qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+            qobject_cast<QLabel*>(widget) || qobject_cast<QGroupBox*>(widget) ||
+            qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractItemView*>(widget) ||
+            qobject_cast<QCalendarWidget*>(widget) || qobject_cast<QAbstractSpinBox*>(widget);
         bool loose = true; // its containers are the window, frames and plain containers only
         for (QWidget* above = widget->parentWidget(); above != window;
              above = above->parentWidget())
