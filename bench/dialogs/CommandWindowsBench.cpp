@@ -56,8 +56,9 @@ public:
         loaded_ = main_.Form_Load();
         gMain = &main_;
     }
+    // The window goes without its shutdown, which would end the application's event loops, and
+    // with them every dialog of a later benchmark.
     ~Commands() {
-        main_.close();
         gMain = nullptr;
         gWatch = nullptr;
     }
