@@ -12,7 +12,6 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Zelvane");
-    QApplication::setApplicationDisplayName("Zelvane");
     QApplication::setQuitOnLastWindowClosed(false);
     platform::qt::InstallChildReaper();
     platform::qt::InstallQtMessageBoxHandler();

@@ -137,6 +137,9 @@ TEST_F(Zelvane, RunnersEndWithAZelvaneThatIsKilled) {
     EnableTest(true, 3, "1000");
     pid_t pid = Start();
     ASSERT_TRUE(WaitUntil([this] { return Runners().size() == 2; }));
+    // Both runners are past their set-up once the first has tested (each waits a second first).
+    ASSERT_TRUE(
+        WaitForLine("Test Failure (Primary Folder Check: " + At("missing") + " is not available"));
     kill(pid, SIGKILL);
     EXPECT_FALSE(WaitForExit(pid));
     EXPECT_TRUE(WaitUntil([this] { return Runners().empty(); }));
