@@ -101,11 +101,16 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
-// The lock file is opened for writing where this process may, since some network file systems
-// lock only such descriptors, and for reading otherwise.
-int OpenLockFile(const std::string& path) {
+// The lock file, created when missing. Some network file systems lock only a descriptor opened
+// for what the lock guards: writing for an exclusive lock, reading for a shared one. So a writer
+// opens it for writing and a reader for reading (a reader never counts as writing the file for
+// those who watch the folder); a process that may not write it opens it for reading.
+int OpenLockFile(const std::string& path, int operation) {
     std::string lockFile = CompanionOf(path, ".lock");
-    int fd = open(lockFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | kOpenFlags, 0644);
+    int access = (operation == LOCK_EX ? O_RDWR : O_RDONLY) | O_NOFOLLOW | kOpenFlags;
+    int fd = open(lockFile.c_str(), access);
+    if (fd < 0 && errno == ENOENT) // creating takes the folder's lock: only when missing
+        fd = open(lockFile.c_str(), access | O_CREAT, 0644);
     if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
         fd = open(lockFile.c_str(), O_RDONLY | O_NOFOLLOW | kOpenFlags);
     return fd;
@@ -113,7 +118,7 @@ int OpenLockFile(const std::string& path) {
 
 class FileLock {
 public:
-    FileLock(const std::string& path, int operation) : lockFile_(OpenLockFile(path)) {
+    FileLock(const std::string& path, int operation) : lockFile_(OpenLockFile(path, operation)) {
         error_ = lockFile_.valid() ? 0 : errno;
         locked_ = lockFile_.valid() && Lock(operation);
     }

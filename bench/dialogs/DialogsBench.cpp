@@ -22,7 +22,7 @@ constexpr int kMounts = 40;
 // 40 file systems of every kind, and a few declared ones that are not mounted.
 void PlantMachine(const TempFolder& root) {
     const char* kinds[] = {"ext4 /dev/sda", "nfs server:/export", "cifs //server/share",
-                           "vfat /dev/sdc", "tmpfs tmpfs", "iso9660 /dev/sr"};
+                           "vfat /dev/sdc", "tmpfs tmpfs",        "iso9660 /dev/sr"};
     std::string table = "1 0 8:1 / / rw - ext4 /dev/vda rw\n";
     for (int n = 2; n <= kMounts; ++n)
         table += std::to_string(n) + " 1 8:" + std::to_string(n) + " / /srv/disk" +
@@ -44,8 +44,8 @@ void WriteConfiguration() {
     CSettings settings;
     settings.UseAlternateSequence(true);
     for (bool primary : {true, false}) {
-        const char* data[] = {"host", "/srv/share", "/srv/disk2", "30", "Desk Speakers",
-                              "Desk Microphone"};
+        const char* data[] = {"host", "/srv/share",    "/srv/disk2",
+                              "30",   "Desk Speakers", "Desk Microphone"};
         for (int type = 0; type < 6; ++type) {
             settings.TestEnabled(primary, type, true);
             settings.TestData(primary, type, data[type]);
