@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 
 namespace {
@@ -84,16 +83,16 @@ TEST_F(MissingClient, TheConnectionTestSaysWhy) {
 }
 
 TEST_F(MissingClient, AClientInstalledLaterIsPickedUp) {
-    // In a child process, since the client stays loaded once it has been.
-    pid_t child = fork();
-    if (child == 0) {
-        bool missing = !TestSQLServer(true);
-        setenv("ZELVANE_SQL_CLIENT_LIBRARY", "libsybdb.so.5", 1);
-        _exit(missing && TestSQLServer(true) && boxes_.shown.size() == 1 ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // In a fresh process of its own (the test runs again there, its server included), since the
+    // client stays loaded once it has been.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            bool missing = !TestSQLServer(true);
+            setenv("ZELVANE_SQL_CLIENT_LIBRARY", "libsybdb.so.5", 1);
+            _exit(missing && TestSQLServer(true) && boxes_.shown.size() == 1 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace
