@@ -42,12 +42,7 @@ TEST_F(Actions, AnActionHoldingANulByteFailsToLaunch) {
                             " one^@two), Wait for action to complete is OFF"),
               1);
     EXPECT_EQ(ReadFile(LogFile()).find('\0'), std::string::npos);
-    std::string trace = TraceText();
-    size_t failures = 0;
-    for (size_t at = trace.find("Failed to Launch"); at != std::string::npos;
-         at = trace.find("Failed to Launch", at + 1))
-        ++failures;
-    EXPECT_EQ(failures, 2u);
+    EXPECT_EQ(Occurrences(TraceText(), "Failed to Launch"), 2u);
 }
 
 TEST_F(Actions, ASequenceWithoutErrorsMinimisesTheWindow) {

@@ -59,14 +59,8 @@ TEST_F(Tables, ListsBothSequencesWithSlotKeysPendingStateAndActionNumbers) {
     EXPECT_EQ(std::vector<std::string>(loaded, loaded + expected.size()), expected);
 
     std::string trace = TraceText();
-    auto count = [&trace](const std::string& text) {
-        size_t n = 0;
-        for (size_t at = trace.find(text); at != std::string::npos; at = trace.find(text, at + 1))
-            ++n;
-        return n;
-    };
-    EXPECT_EQ(count("Primary Action Count2\r\n"), 1u);
-    EXPECT_EQ(count("Alternate Action Count3\r\n"), 3u);
+    EXPECT_EQ(Occurrences(trace, "Primary Action Count2\r\n"), 1u);
+    EXPECT_EQ(Occurrences(trace, "Alternate Action Count3\r\n"), 3u);
 }
 
 TEST_F(Tables, WithoutAnAlternateSequenceOnlyThePrimaryFrameShows) {

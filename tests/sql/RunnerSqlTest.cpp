@@ -26,12 +26,6 @@ protected:
     std::string SqlCommandLine(bool primary) const {
         return TesterCommandLine(listener_.Port(), TestSqlServer, primary, "ignored data");
     }
-    static size_t Count(const std::string& text, const std::string& part) {
-        size_t count = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-            ++count;
-        return count;
-    }
 
     TdsTestServer server_{"zelvane", "Pa55"};
 };
@@ -85,7 +79,7 @@ TEST_F(RunnerSql, AMissingClientAsksOncePerAttemptAndNeverLogsIn) {
     // Without a display the question goes to standard error and is answered No.
     std::vector<Clock::time_point> asked;
     for (auto deadline = Clock::now() + 30s; asked.size() < 3 && Clock::now() < deadline;) {
-        while (asked.size() < Count(ReadFile(ErrorFile()), question))
+        while (asked.size() < Occurrences(ReadFile(ErrorFile()), question))
             asked.push_back(Clock::now());
         std::this_thread::sleep_for(20ms);
     }

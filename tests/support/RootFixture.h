@@ -67,6 +67,13 @@ protected:
         auto lines = LogLines();
         return static_cast<int>(std::count(lines.begin(), lines.end(), line));
     }
+    // How often the part stands in the text, overlapping places counted.
+    static size_t Occurrences(const std::string& text, const std::string& part) {
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++count;
+        return count;
+    }
 
     // A shell script that appends its name and each argument on a line of their own to
     // record.txt, then runs the extra commands.
