@@ -49,6 +49,12 @@ protected:
         chmod(path.c_str(), 0755);
         return path;
     }
+    // Clicks System Info with the root's bin folder for the whole PATH: no program of the
+    // machine's own is found.
+    void ClickSysInfo() {
+        ScopedEnvironment path("PATH", At("bin"));
+        Click(box_, "cmdSysInfo");
+    }
     static void Hive(const std::string& lines) {
         WriteFile(platform::LocalMachineHivePath(), "REGEDIT4\n\n" + lines);
     }
@@ -89,15 +95,11 @@ void PrintTo(const SysInfoCase& row, std::ostream* out) {
 class SystemInformation : public About, public testing::WithParamInterface<SysInfoCase> {};
 
 TEST_P(SystemInformation, StartsTheProgramOrSaysItIsUnavailable) {
-    const char* path = std::getenv("PATH");
-    std::string saved = path ? path : "";
-    setenv("PATH", At("bin").c_str(), 1); // no program of the machine's own
     if (GetParam().programOnThePath)
         Program("bin", "hardinfo");
     Program("msinfo", "MSINFO32");
     Hive(GetParam().hive);
-    Click(box_, "cmdSysInfo");
-    setenv("PATH", saved.c_str(), 1);
+    ClickSysInfo();
     EXPECT_EQ(RecordOf(GetParam().started.size()), GetParam().started);
     if (GetParam().started.empty()) {
         EXPECT_THAT(boxes_.Texts(), ElementsAre(kUnavailable));
@@ -129,11 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(About, TheSecondValueNamesTheFolderOfTheProgram) {
     Program("msinfo", "MSINFO32");
     Hive(kLocation + At("msinfo") + "\"\n");
-    const char* path = std::getenv("PATH");
-    std::string saved = path ? path : "";
-    setenv("PATH", At("bin").c_str(), 1);
-    Click(box_, "cmdSysInfo");
-    setenv("PATH", saved.c_str(), 1);
+    ClickSysInfo();
     EXPECT_THAT(RecordOf(1), ElementsAre("start MSINFO32"));
     EXPECT_THAT(boxes_.Texts(), IsEmpty());
 }

@@ -204,14 +204,12 @@ TEST_F(Zelvane, ARepliesGetsThroughAfterAFloodUsedUpTheDescriptors) {
     // a pipe, which it cannot open while every descriptor is in use: its vptr check would report
     // each such call then. That one check is off for this Zelvane.
     WriteFile(At("ubsan.supp"), "vptr:*\n");
-    const char* checks = std::getenv("UBSAN_OPTIONS");
-    std::string saved = checks ? checks : "";
-    setenv("UBSAN_OPTIONS", (saved + ":suppressions=" + At("ubsan.supp")).c_str(), 1);
-    pid_t pid = Start();
-    if (checks)
-        setenv("UBSAN_OPTIONS", saved.c_str(), 1);
-    else
-        unsetenv("UBSAN_OPTIONS");
+    pid_t pid = 0;
+    {
+        ScopedEnvironment checks("UBSAN_OPTIONS", ScopedEnvironment::Value("UBSAN_OPTIONS") +
+                                                      ":suppressions=" + At("ubsan.supp"));
+        pid = Start();
+    }
     int port = WaitForPort(pid);
     ASSERT_TRUE(WaitUntil([this] { return Runners().size() == 1; }));
     // The runner tests (and Zelvane has long finished starting: the threads that it starts for

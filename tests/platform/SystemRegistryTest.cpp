@@ -89,13 +89,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 class SystemInformation : public RootFixture {
 protected:
-    void SetUp() override {
-        RootFixture::SetUp();
-        const char* path = std::getenv("PATH");
-        savedPath_ = path ? path : "";
-    }
-    void TearDown() override { setenv("PATH", savedPath_.c_str(), 1); }
-
     std::string Program(const std::string& relative, mode_t mode = 0755) {
         WriteFile(At(relative), "#!/bin/sh\n");
         chmod(At(relative).c_str(), mode);
@@ -105,7 +98,7 @@ protected:
         return RegGetString(HKEY_LOCAL_MACHINE, kMsInfo, "PATH", "(none)");
     }
 
-    std::string savedPath_;
+    ScopedEnvironment path_{"PATH", ScopedEnvironment::Value("PATH")}; // each test sets its own
 };
 
 TEST_F(SystemInformation, TakesThePreferredProgramFoundOnThePath) {

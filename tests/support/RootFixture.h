@@ -3,6 +3,7 @@
 #pragma once
 
 #include "shared/EventLog.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/Wait.h"
 
@@ -15,22 +16,6 @@
 #include <string>
 #include <sys/stat.h>
 #include <vector>
-
-// Puts a folder first on the PATH while it lives.
-class ScopedPathPrefix {
-public:
-    explicit ScopedPathPrefix(const std::string& folder) {
-        const char* path = std::getenv("PATH");
-        saved_ = path ? path : "";
-        setenv("PATH", (folder + ":" + saved_).c_str(), 1);
-    }
-    ~ScopedPathPrefix() { setenv("PATH", saved_.c_str(), 1); }
-    ScopedPathPrefix(const ScopedPathPrefix&) = delete;
-    ScopedPathPrefix& operator=(const ScopedPathPrefix&) = delete;
-
-private:
-    std::string saved_;
-};
 
 class RootFixture : public ::testing::Test {
 protected:
@@ -105,9 +90,9 @@ protected:
     // fake "xdg-open" (first on the PATH) that only records its arguments.
     void FakeDesktopOpener() {
         Script("xdg-open");
-        pathPrefix_.emplace(At("scripts"));
+        openerPath_.emplace("PATH", At("scripts") + ":" + ScopedEnvironment::Value("PATH"));
     }
 
     TempFolder root_{"zelvane"};
-    std::optional<ScopedPathPrefix> pathPrefix_;
+    std::optional<ScopedEnvironment> openerPath_; // the PATH with the fake opener first
 };
