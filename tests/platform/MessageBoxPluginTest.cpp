@@ -26,10 +26,7 @@ protected:
 
 TEST_F(MessageBoxPlugin, ShowsTheBoxOnTheDisplay) {
     RunnerProcess runner = StartRunner("TestType=7");
-    auto deadline = Clock::now() + 30s;
-    while (!LoadedQt(runner.Pid()) && Clock::now() < deadline)
-        std::this_thread::sleep_for(20ms);
-    ASSERT_TRUE(LoadedQt(runner.Pid()));
+    ASSERT_TRUE(WaitUntil([&runner] { return LoadedQt(runner.Pid()); }));
     // The box waits for the user; the runner ends only when it is ended.
     EXPECT_EQ(runner.WaitForEnd(500ms), std::nullopt);
     EXPECT_THAT(ReadFile(ErrorFile()), Not(HasSubstr("No TCP Reply Port Specified!")));

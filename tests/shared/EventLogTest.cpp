@@ -21,7 +21,7 @@ TEST_F(EventLog, WritesTimeStampTabMessageAndCrLf) {
 // Text from the settings or a runner's data may hold any byte: none but the line ends that the
 // log writes itself may cut, add or hide a line.
 TEST_F(EventLog, ControlBytesAreWrittenVisibly) {
-    std::filesystem::create_directories(std::filesystem::path(LogFile()).parent_path());
+    std::filesystem::create_directories(LogFolder());
     struct Case {
         const char* name;
         std::string message;

@@ -7,7 +7,6 @@
 #include "tests/support/MessageBoxRecorder.h"
 
 #include <chrono>
-#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -29,16 +28,8 @@ protected:
     }
 
     // A download page that is a program of ours: "opening" it starts it, and it leaves a mark.
-    std::string MarkingPage() {
-        std::string page = At("opener.sh");
-        WriteFile(page, "#!/bin/sh\ntouch '" + At("opened") + "'\n");
-        chmod(page.c_str(), 0755);
-        return page;
-    }
-    bool WaitForFile(const std::string& path) {
-        for (int i = 0; i < 300 && !std::filesystem::exists(path); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        return std::filesystem::exists(path);
+    std::string MarkingPage() const {
+        return Script("opener.sh", "touch '" + At("opened") + "'\n");
     }
 
     TdsTestServer server_{"zelvane", "pw"};
@@ -65,7 +56,7 @@ TEST_F(MissingClient, YesOpensTheDownloadPageOfTheSettings) {
     RegSetString(HKEY_LOCAL_MACHINE, kSettingsKey, "SqlClientDownloadPage", MarkingPage(), "");
     boxes_.answer = platform::MessageAnswer::Yes;
     EXPECT_FALSE(TestSQLServer(true));
-    EXPECT_TRUE(WaitForFile(At("opened")));
+    EXPECT_TRUE(WaitUntil([this] { return std::filesystem::exists(At("opened")); }));
 }
 
 TEST_F(MissingClient, NoOpensNothing) {
