@@ -241,10 +241,7 @@ TEST_F(Commands, TheAboutBoxOpensOnceWithoutBlocking) {
     ClickLink("lblAbout");
     ClickLink("lblAboutName");
     Run("mnuHelpAbout");
-    std::vector<frmAbout*> boxes;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<frmAbout*>(window); box && box->isVisible())
-            boxes.push_back(box);
+    std::vector<frmAbout*> boxes = VisibleWindows<frmAbout>();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0]->parentWidget(), window_.get());
     EXPECT_FALSE(boxes[0]->isModal());
@@ -302,9 +299,8 @@ TEST_F(Commands, EachDialogOpensFromItsLabel) {
     });
     ClickLink("lblViewOtherLogFile");
     ClickLink("lblAbout");
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (qobject_cast<frmAbout*>(window) && window->isVisible())
-            opened.push_back(window->objectName().toStdString());
+    for (frmAbout* box : VisibleWindows<frmAbout>())
+        opened.push_back(box->objectName().toStdString());
     EXPECT_THAT(opened, ElementsAre("frmTestsAndActions", "frmOptions", "frmChangePassword",
                                     "frmDatePicker", "frmAbout"));
 }

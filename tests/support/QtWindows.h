@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 // Runs the action on the window that find answers, once it is visible (polled every 10 ms for at
 // most 30 s). A window that the action leaves open is a failure, and closed.
@@ -38,14 +39,21 @@ template <typename T> void WhenShown(std::function<void(T*)> action) {
     WhenFound<T>([] { return qobject_cast<T*>(QApplication::activeModalWidget()); }, action);
 }
 
+// The windows of type T that are on the screen, modal or not.
+template <typename T> std::vector<T*> VisibleWindows() {
+    std::vector<T*> windows;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<T*>(window); found && found->isVisible())
+            windows.push_back(found);
+    return windows;
+}
+
 // The next window of type T that shows, modal or not.
 template <typename T> void WhenVisible(std::function<void(T*)> action) {
     WhenFound<T>(
         [] {
-            for (QWidget* window : QApplication::topLevelWidgets())
-                if (auto* found = qobject_cast<T*>(window); found && found->isVisible())
-                    return found;
-            return static_cast<T*>(nullptr);
+            std::vector<T*> windows = VisibleWindows<T>();
+            return windows.empty() ? nullptr : windows.front();
         },
         action);
 }
