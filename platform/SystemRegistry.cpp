@@ -1,5 +1,6 @@
 #include "platform/SystemRegistry.h"
 
+#include "platform/FileStatus.h"
 #include "platform/FileStore.h"
 #include "platform/Locations.h"
 #include "platform/PrivateProfile.h"
@@ -8,8 +9,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace platform {
@@ -103,12 +102,6 @@ std::string DefaultDisplayManager() {
         return "";
     std::string path(TrimBlanks(text.substr(0, text.find_first_of("\r\n"))));
     return path.substr(path.rfind('/') + 1);
-}
-
-bool IsExecutableFile(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           access(path.c_str(), X_OK) == 0;
 }
 
 // The program's path in the first folder of the PATH that holds it; "" when none does. Empty
