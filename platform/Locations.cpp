@@ -76,8 +76,7 @@ std::string SystemLogFolder() {
 }
 
 std::string SystemConfigFolder() {
-    const char* root = std::getenv("ZELVANE_ROOT");
-    return root && *root ? ZelvaneRoot() + "/etc" : "/etc";
+    return RootIsSet() ? ZelvaneRoot() + "/etc" : "/etc";
 }
 
 std::string LocalMachineHivePath() {
