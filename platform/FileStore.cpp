@@ -70,17 +70,18 @@ std::function<void(const std::string&)>& RefusedFileHandler() {
     return handler;
 }
 
-// Says once per file and process why the file is not read.
-void NoteRefusal(const std::string& path, const std::string& reason) {
+// A file that is not read: says once per file and process why.
+ReadResult Refused(const std::string& path, const std::string& reason) {
     static std::mutex mutex;
     static std::set<std::string> noted;
     {
         std::lock_guard lock(mutex);
         if (!noted.insert(path).second)
-            return;
+            return ReadResult::Failed;
     }
     if (const auto& handler = RefusedFileHandler())
         handler("The file " + path + " cannot be read: " + reason);
+    return ReadResult::Failed;
 }
 
 bool IsRegularFile(int fd) {
@@ -189,12 +190,6 @@ bool ReplaceFile(const std::string& path, const std::string& text) {
            rename(swap.c_str(), path.c_str()) == 0;
 }
 
-ReadResult Refused(const std::string& path, const std::string& reason, std::string& content) {
-    content.clear();
-    NoteRefusal(path, reason);
-    return ReadResult::Failed;
-}
-
 // Reads the file that fd (the result of opening path) stands for, as many bytes as its size
 // says: a file that grows while it is read is not followed.
 ReadResult ReadOpenedFile(int opened, const std::string& path, std::string& content) {
@@ -206,9 +201,9 @@ ReadResult ReadOpenedFile(int opened, const std::string& path, std::string& cont
     if (fstat(fd.get(), &info) != 0)
         return ReadResult::Failed;
     if (!S_ISREG(info.st_mode))
-        return Refused(path, "not a regular file", content);
+        return Refused(path, "not a regular file");
     if (static_cast<size_t>(info.st_size) > kLargestFile)
-        return Refused(path, "larger than 1 MiB", content);
+        return Refused(path, "larger than 1 MiB");
     content.resize(static_cast<size_t>(info.st_size));
     size_t done = 0;
     while (done < content.size()) {
