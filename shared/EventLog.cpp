@@ -7,8 +7,6 @@
 #include "shared/toolkit/DateTools.h"
 #include "shared/toolkit/SystemTools.h"
 
-#include <cstdio>
-
 namespace {
 
 constexpr std::string_view kEmptyLine = "\r\n";
@@ -25,10 +23,7 @@ std::string TodayText() {
 }
 
 std::string DayText(std::int32_t day) {
-    DateTools::CivilDate date = DateTools::DayToCivil(day);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d%02u%02u", date.Year, date.Month, date.Day);
-    return text;
+    return DateTools::FormatDay(day, "");
 }
 
 std::string LogFilePath(const std::string& folder, const std::string& dayText) {

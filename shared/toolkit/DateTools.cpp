@@ -76,10 +76,11 @@ std::optional<DayTimeRecord> ParseIsoStamp(const std::string& text) {
                          static_cast<float>(hour * 3600 + minute * 60 + second)};
 }
 
-std::string FormatDay(std::int32_t day) {
+std::string FormatDay(std::int32_t day, const char* separator) {
     CivilDate date = DayToCivil(day);
     char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", date.Year, date.Month, date.Day);
+    std::snprintf(text, sizeof text, "%04d%s%02u%s%02u", date.Year, separator, date.Month,
+                  separator, date.Day);
     return text;
 }
 

@@ -28,8 +28,8 @@ std::time_t UtcStampToTime(const DayTimeRecord& stamp);
 // "YYYY-MM-DDThh:nn:ss" (a trailing "Z" is accepted); nothing for any other text.
 std::optional<DayTimeRecord> ParseIsoStamp(const std::string& text);
 
-// The day as "YYYY-MM-DD".
-std::string FormatDay(std::int32_t day);
+// The day as "YYYY-MM-DD", or with another separator between its parts ("" for "YYYYMMDD").
+std::string FormatDay(std::int32_t day, const char* separator = "-");
 // Seconds since midnight as "hh:nn:ss" (style 2) or "hh:nn" (style 4), 24-hour clock.
 std::string FormatSeconds(double seconds, int style = 2);
 
