@@ -36,16 +36,12 @@ std::string Stored(const std::string& value) {
     return value;
 }
 
-bool FitsOnOneLine(const std::string& text) {
-    return text.find_first_of("\r\n") == std::string::npos;
-}
-
 // Names that read back as they are written: a key with "=" in it, or one that begins with "["
 // (which reads as a section header), could never be read or removed again.
 bool ValidNames(const std::string& section, const std::string& key) {
-    return FitsOnOneLine(section) && section.find(']') == std::string::npos && FitsOnOneLine(key) &&
+    return ReadsBackAsSection(section) && FitsOnOneLine(key) &&
            key.find('=') == std::string::npos && !key.starts_with('[') &&
-           !TrimBlanks(key).empty() && TrimBlanks(section) == section && TrimBlanks(key) == key;
+           !TrimBlanks(key).empty() && TrimBlanks(key) == key;
 }
 
 } // namespace

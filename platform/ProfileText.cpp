@@ -49,6 +49,15 @@ std::string IndexKey(std::string_view section, std::string_view name) {
 
 } // namespace
 
+bool FitsOnOneLine(std::string_view text) {
+    return text.find_first_of("\r\n") == std::string_view::npos;
+}
+
+bool ReadsBackAsSection(std::string_view section) {
+    return FitsOnOneLine(section) && section.find(']') == std::string_view::npos &&
+           TrimBlanks(section) == section;
+}
+
 ProfileIndex::ProfileIndex(std::string_view text, const ProfileDialect& dialect) {
     std::unordered_set<std::string> seenSections;
     std::optional<std::string> section;

@@ -19,6 +19,13 @@ struct ProfileDialect {
     bool (*split)(std::string_view line, std::string& name, std::string_view& value);
 };
 
+// True when the text holds no line end, so that it fits on one line of a profile text.
+bool FitsOnOneLine(std::string_view text);
+
+// True when a section of that name reads back as the same name from its header line: on one
+// line, without "]", and without outer blanks, which reading a header drops.
+bool ReadsBackAsSection(std::string_view section);
+
 // The values of a profile text by section and name, found as ProfileText::Find finds them but in
 // constant time: built in one pass over the text, for reading.
 class ProfileIndex {

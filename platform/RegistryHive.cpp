@@ -104,15 +104,9 @@ std::string KeyPath(std::uint32_t root, std::string subKey) {
     return subKey.empty() ? RootKeyName(root) : RootKeyName(root) + "\\" + subKey;
 }
 
-bool OnOneLine(const std::string& text) {
-    return text.find_first_of("\r\n") == std::string::npos;
-}
-
-// A key whose section header reads back as written: on one line, without "]", and without
-// outer blanks, which reading a header drops.
+// A key whose section header reads back as written: the sub-key and the section it makes.
 bool ValidKey(const std::string& subKey, const std::string& section) {
-    return OnOneLine(subKey) && subKey.find(']') == std::string::npos &&
-           TrimBlanks(subKey) == subKey && TrimBlanks(section) == section;
+    return ReadsBackAsSection(subKey) && ReadsBackAsSection(section);
 }
 
 } // namespace
@@ -147,8 +141,8 @@ bool WriteRegistryValue(std::uint32_t root, const std::string& subKey, const std
                         const std::optional<RegistryValue>& value) {
     auto path = HivePath(root);
     std::string section = KeyPath(root, subKey);
-    if (!path || !ValidKey(subKey, section) || !OnOneLine(name) ||
-        (value && !OnOneLine(value->text)))
+    if (!path || !ValidKey(subKey, section) || !FitsOnOneLine(name) ||
+        (value && !FitsOnOneLine(value->text)))
         return false;
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(*path).parent_path(), error);
