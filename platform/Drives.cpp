@@ -267,8 +267,8 @@ std::vector<std::string> MountPointsOfType(int driveType) {
 
 std::string VolumeLabel(const std::string& mountPoint) {
     std::string wanted = NormalPath(mountPoint);
-    for (const auto& entries : {MountedFileSystems(), DeclaredFileSystems()})
-        for (const MountEntry& entry : entries)
+    for (auto entriesOf : {MountedFileSystems, DeclaredFileSystems}) // fstab only when needed
+        for (const MountEntry& entry : entriesOf())
             if (entry.mountPoint == wanted)
                 return LabelOf(entry);
     return "";
