@@ -88,7 +88,7 @@ private:
     void BuildLinkPanel();
     QGroupBox* BuildSequenceFrame(bool primary);
     QLabel* AddPanelLabel(const char* name, const char* caption, int top, bool link);
-    void AddLink(const char* name, const char* caption, int row, void (frmMain::*command)());
+    QLabel* AddLink(const char* name, const char* caption, int row, void (frmMain::*command)());
     QAction* AddCommand(QMenu* menu, const char* name, const char* caption,
                         void (frmMain::*command)(), bool shown = true);
     void BuildMenus();

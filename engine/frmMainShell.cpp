@@ -136,17 +136,18 @@ void frmMain::BuildLinkPanel() {
     ++row;
     AddPanelLabel("lblHelpDesc", "Help", row++, false);
     AddLink("lblUpdateInfo", "Version Information", row++, &frmMain::mnuUpdateInfo_Click);
-    lblORVWebsite = AddPanelLabel("lblORVWebsite", "Visit the Veltrane Website", row++, true);
-    connect(lblORVWebsite, &QLabel::linkActivated, this, &frmMain::lblORVWebsite_Click);
-    AddLink("lblAbout", "About", row, &frmMain::mnuHelpAbout_Click);
-    AddLink("lblAboutName", "Zelvane", row, &frmMain::mnuHelpAbout_Click);
-    QLabel* lblAbout = picLeft->findChild<QLabel*>("lblAbout");
-    QLabel* lblAboutName = picLeft->findChild<QLabel*>("lblAboutName");
+    lblORVWebsite = AddLink("lblORVWebsite", "Visit the Veltrane Website", row++,
+                            &frmMain::lblORVWebsite_Click);
+    QLabel* lblAbout = AddLink("lblAbout", "About", row, &frmMain::mnuHelpAbout_Click);
+    QLabel* lblAboutName = AddLink("lblAboutName", "Zelvane", row, &frmMain::mnuHelpAbout_Click);
     lblAboutName->move(lblAbout->x() + lblAbout->sizeHint().width() + 4, lblAbout->y());
 }
 
-void frmMain::AddLink(const char* name, const char* caption, int row, void (frmMain::*command)()) {
-    connect(AddPanelLabel(name, caption, row, true), &QLabel::linkActivated, this, command);
+QLabel* frmMain::AddLink(const char* name, const char* caption, int row,
+                         void (frmMain::*command)()) {
+    QLabel* label = AddPanelLabel(name, caption, row, true);
+    connect(label, &QLabel::linkActivated, this, command);
+    return label;
 }
 
 QLabel* frmMain::AddPanelLabel(const char* name, const char* caption, int row, bool link) {
