@@ -15,10 +15,8 @@
 #include "shared/toolkit/DateTools.h"
 #include "shared/toolkit/FileTools.h"
 
-#include <QAction>
 #include <QDate>
 #include <QLocale>
-#include <QMenu>
 #include <ctime>
 
 namespace {
@@ -49,8 +47,7 @@ void frmMain::mnuRunTests_Click() {
     if (mStartingActions)
         return;
     if (!isVisible() || isMinimized()) {
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-        show();
+        mnuRestore_Click();
         activateWindow();
     }
     TerminateTests();
