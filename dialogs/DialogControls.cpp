@@ -17,66 +17,10 @@
 
 using platform::qt::Twips;
 
-platform::qt::uHoverButton* NewHoverButton(QWidget* parent, const char* name, const char* caption,
-                                           const QRect& place) {
-    auto* button = new platform::qt::uHoverButton(parent);
-    button->setObjectName(name);
-    button->Caption(caption);
-    button->setAccessibleName(caption);
-    button->setGeometry(place);
-    return button;
-}
-
-QLabel* NewLabel(QWidget* parent, const char* name, const QString& caption, const QRect& place) {
-    auto* label = new QLabel(caption, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setAccessibleName(QString(caption).remove('&').trimmed());
-    label->setGeometry(place);
-    return label;
-}
-
-QGroupBox* NewFrame(QWidget* parent, const char* name, const char* caption, const QRect& place) {
-    auto* frame = new QGroupBox(caption, parent);
-    frame->setObjectName(name);
-    frame->setAccessibleName(QString(caption).trimmed());
-    frame->setGeometry(place);
-    return frame;
-}
-
-QLineEdit* NewTextBox(QWidget* parent, const char* name, const QString& accessibleName,
-                      const QRect& place) {
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(name);
-    box->setAccessibleName(accessibleName);
-    box->setGeometry(place);
-    return box;
-}
-
-void MaskTyping(QLineEdit* box, QChar mask) {
-    box->setEchoMode(QLineEdit::Password);
-    box->setStyleSheet(QString("QLineEdit { lineedit-password-character: %1; "
-                               "lineedit-password-mask-delay: 0; }")
-                           .arg(mask.unicode()));
-}
-
-QRect TwipsRect(int left, int top, int width, int height) {
-    return QRect(Twips(left), Twips(top), Twips(width), Twips(height));
-}
-
 namespace {
 
 constexpr double kFontPoints = 8.25;
 constexpr double kSmallestFontPoints = 6.5;
-
-template <typename Control>
-Control* Named(Control* control, const char* name, const QString& accessibleName,
-               const QRect& place) {
-    control->setObjectName(name);
-    control->setAccessibleName(accessibleName);
-    control->setGeometry(place);
-    return control;
-}
 
 // Drops what a paste brought after its first line break: the text before the cursor had none.
 class OneLine : public QValidator {
@@ -101,7 +45,51 @@ bool CaptionTooWide(const QWidget* control) {
     return captioned && control->sizeHint().width() > control->width();
 }
 
+// The control with its design name, its accessible name and its place.
+template <typename Control>
+Control* Named(Control* control, const char* name, const QString& accessibleName,
+               const QRect& place) {
+    control->setObjectName(name);
+    control->setAccessibleName(accessibleName);
+    control->setGeometry(place);
+    return control;
+}
+
 } // namespace
+
+platform::qt::uHoverButton* NewHoverButton(QWidget* parent, const char* name, const char* caption,
+                                           const QRect& place) {
+    auto* button = Named(new platform::qt::uHoverButton(parent), name, caption, place);
+    button->Caption(caption);
+    return button;
+}
+
+QLabel* NewLabel(QWidget* parent, const char* name, const QString& caption, const QRect& place) {
+    auto* label =
+        Named(new QLabel(caption, parent), name, QString(caption).remove('&').trimmed(), place);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QGroupBox* NewFrame(QWidget* parent, const char* name, const char* caption, const QRect& place) {
+    return Named(new QGroupBox(caption, parent), name, QString(caption).trimmed(), place);
+}
+
+QLineEdit* NewTextBox(QWidget* parent, const char* name, const QString& accessibleName,
+                      const QRect& place) {
+    return Named(new QLineEdit(parent), name, accessibleName, place);
+}
+
+void MaskTyping(QLineEdit* box, QChar mask) {
+    box->setEchoMode(QLineEdit::Password);
+    box->setStyleSheet(QString("QLineEdit { lineedit-password-character: %1; "
+                               "lineedit-password-mask-delay: 0; }")
+                           .arg(mask.unicode()));
+}
+
+QRect TwipsRect(int left, int top, int width, int height) {
+    return QRect(Twips(left), Twips(top), Twips(width), Twips(height));
+}
 
 std::string IndexedName(const char* name, int index) {
     return name + std::string("_") + std::to_string(index);
