@@ -33,7 +33,8 @@ QTime TimeOfSeconds(double seconds) {
     return QTime::fromMSecsSinceStartOfDay(static_cast<int>(std::llround(seconds * 1000)));
 }
 
-// The hour as the hour box shows it: the first two characters of the time of day.
+// The hour as the hour box shows it: the first two characters of the time of day (always two
+// digits).
 QString HourText(double seconds) {
     return QString::fromStdString(DateTools::FormatSeconds(seconds, 4).substr(0, 2));
 }
@@ -109,17 +110,11 @@ void frmDatePicker::ShowMode(bool bTime, bool bOnlyAllowHours) {
 
 // Every control gets the start value, also those hidden in this mode.
 void frmDatePicker::SetStartValue(const DayTimeRecord& StartDate) {
-    if (StartDate.Day < 1) {
-        DayTimeRecord now = DateTools::TimeToStamp(std::time(nullptr), false);
-        MonthView1->setSelectedDate(DateOfDay(now.Day));
-        dtTime->setTime(TimeOfSeconds(now.Seconds));
-        txtHours->setText(HourText(now.Seconds));
-    } else {
-        MonthView1->setSelectedDate(DateOfDay(StartDate.Day));
-        dtTime->setTime(TimeOfSeconds(StartDate.Seconds));
-        txtHours->setText(QString::fromStdString(
-            CoreTools::PadText(HourText(StartDate.Seconds).toStdString(), 2, '0')));
-    }
+    DayTimeRecord start =
+        StartDate.Day < 1 ? DateTools::TimeToStamp(std::time(nullptr), false) : StartDate;
+    MonthView1->setSelectedDate(DateOfDay(start.Day));
+    dtTime->setTime(TimeOfSeconds(start.Seconds));
+    txtHours->setText(HourText(start.Seconds));
 }
 
 DayTimeRecord frmDatePicker::Result(bool bTime, bool bOnlyAllowHours) const {
