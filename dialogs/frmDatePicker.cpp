@@ -19,11 +19,6 @@ namespace {
 constexpr int kSecondsPerHour = 3600;
 constexpr int kLastHour = 23;
 
-QDate DateOfDay(std::int32_t day) {
-    DateTools::CivilDate date = DateTools::DayToCivil(day);
-    return QDate(date.Year, static_cast<int>(date.Month), static_cast<int>(date.Day));
-}
-
 std::int32_t DayOfDate(const QDate& date) {
     return DateTools::CivilToDay(
         {date.year(), static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day())});
@@ -44,6 +39,11 @@ double HourNumber(const QLineEdit* box) {
 }
 
 } // namespace
+
+QDate DateOfDay(std::int32_t day) {
+    DateTools::CivilDate date = DateTools::DayToCivil(day);
+    return QDate(date.Year, static_cast<int>(date.Month), static_cast<int>(date.Day));
+}
 
 frmDatePicker::frmDatePicker() {
     setObjectName("frmDatePicker");

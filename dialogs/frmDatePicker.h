@@ -15,6 +15,9 @@ class QLineEdit;
 class QPushButton;
 class QTimeEdit;
 
+// The calendar date of a day as DateTools counts days.
+QDate DateOfDay(std::int32_t day);
+
 class frmDatePicker : public QDialog {
     Q_OBJECT
 public:

@@ -33,9 +33,7 @@ void OpenPage(const std::string& website) {
 
 // The day in the locale's short date form.
 std::string ShortDate(std::int32_t day) {
-    DateTools::CivilDate date = DateTools::DayToCivil(day);
-    QDate qdate(date.Year, static_cast<int>(date.Month), static_cast<int>(date.Day));
-    return QLocale().toString(qdate, QLocale::ShortFormat).toStdString();
+    return QLocale().toString(DateOfDay(day), QLocale::ShortFormat).toStdString();
 }
 
 } // namespace
