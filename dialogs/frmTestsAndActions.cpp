@@ -34,10 +34,6 @@ void AddSorted(QComboBox* list, const QString& text, const QString& data) {
     list->insertItem(at, text, data);
 }
 
-void SetTicked(QCheckBox* box, bool ticked) {
-    box->setChecked(ticked);
-}
-
 } // namespace
 
 void frmTestsAndActions::Form_Load() {
@@ -47,14 +43,12 @@ void frmTestsAndActions::Form_Load() {
     SqlSettings = {};
     FillDriveLists();
     FillDeviceLists();
-    SetTicked(chkEnableAlternate, Settings->UseAlternateSequence());
+    chkEnableAlternate->setChecked(Settings->UseAlternateSequence());
     for (std::int16_t i : {0, 1})
         LoadSequence(i);
     for (std::int16_t i : {0, 1}) {
         SqlSettings[i].LoadFromRegistry(HKEY_LOCAL_MACHINE, SqlSettingsKey(IsPrimary(i)));
-        txtSQLServer[i]->setText(SqlSettings[i].IsConfigured()
-                                     ? QString::fromStdString(SqlSettings[i].ServerDescription())
-                                     : QString());
+        ShowSqlServer(i);
     }
     for (std::int16_t i : {0, 1})
         LoadActions(i);
@@ -95,7 +89,7 @@ void frmTestsAndActions::FillDeviceLists() {
 void frmTestsAndActions::LoadSequence(std::int16_t i) {
     bool primary = IsPrimary(i);
     for (auto [box, type] : TestBoxes(i))
-        SetTicked(box, Settings->TestEnabled(primary, type));
+        box->setChecked(Settings->TestEnabled(primary, type));
     txtPingServer[i]->setText(QString::fromStdString(Settings->TestData(primary, TestPing)));
     txtTime[i]->setText(QString::fromStdString(Settings->TestData(primary, TestWait)));
     txtUNC[i]->setText(QString::fromStdString(Settings->TestData(primary, TestFolder)));
@@ -133,6 +127,13 @@ void frmTestsAndActions::LoadActions(std::int16_t i) {
         lstActions[i]->addItem(QString::fromStdString(action.Name));
     }
     lstActions_Click(i);
+}
+
+// The sequence's SQL Server as the user writes it, or nothing when none is set.
+void frmTestsAndActions::ShowSqlServer(std::int16_t i) {
+    txtSQLServer[i]->setText(SqlSettings[i].IsConfigured()
+                                 ? QString::fromStdString(SqlSettings[i].ServerDescription())
+                                 : QString());
 }
 
 void frmTestsAndActions::EnableSequenceControls(std::int16_t i) {

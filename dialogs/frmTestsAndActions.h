@@ -64,6 +64,7 @@ private:
     void LoadSequence(std::int16_t index);
     void LoadActions(std::int16_t index);
     void PreselectDrive(std::int16_t index);
+    void ShowSqlServer(std::int16_t index);
     void EnableSequenceControls(std::int16_t index);
     void chkTest_Click(std::int16_t index);
     void chkSQLServer_Click(std::int16_t index);

@@ -142,9 +142,7 @@ void frmTestsAndActions::cmdSQLConnection_Click(std::int16_t i) {
             connection.LoadFromRegistry(HKEY_LOCAL_MACHINE, kCorvanisProfileKey);
     }
     if (connection.ShowDialog(false))
-        txtSQLServer[i]->setText(connection.IsConfigured()
-                                     ? QString::fromStdString(connection.ServerDescription())
-                                     : QString());
+        ShowSqlServer(i);
 }
 
 void frmTestsAndActions::cmdUNCBrowse_Click(std::int16_t i) {
