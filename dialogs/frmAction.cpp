@@ -140,6 +140,14 @@ void frmAction::ShowModal() {
     exec();
 }
 
+void frmAction::SetAction(const ActionRecord& record) {
+    ActionName = record.Name;
+    ActionPath = record.Data;
+    ActionCommandLine = record.CommandLine;
+    ActionWaitFor = record.WaitFor;
+    ActionStartMinimized = record.StartMinimized;
+}
+
 void frmAction::GetAction(ActionRecord& record) const {
     record.Name = ActionName;
     record.Data = ActionPath;

@@ -1,10 +1,10 @@
 // frmAction: the modal window "Action Configuration", in which the user enters or changes one
 // action: one of the maker's products found installed (from the product list file orvprod.cfg
 // in the program folder) or any other program by its path, with a command line and the wait and
-// minimised flags. The caller sets the five public values, calls ShowModal, and reads
-// DataChanged; when it is true, GetAction hands the entry over. The values belong to the object
-// and keep what the window left in them after it has closed. The product group uses index 0 of
-// the paired controls, the other-program group index 1.
+// minimised flags. The caller sets the five public values (or SetAction), calls ShowModal, and
+// reads DataChanged; when it is true, GetAction hands the entry over. The values belong to the
+// object and keep what the window left in them after it has closed. The product group uses index 0
+// of the paired controls, the other-program group index 1.
 #pragma once
 
 #include "dialogs/HoverDialog.h"
@@ -42,6 +42,9 @@ public:
     // Loads the window from the five values and shows it modally, until OK, Cancel or the close
     // box (which counts as Cancel).
     void ShowModal();
+    // Sets the five values from the record's Name, Data, CommandLine, WaitFor and
+    // StartMinimized.
+    void SetAction(const ActionRecord& record);
     // Copies the five values into the record's Name, Data, CommandLine, WaitFor and
     // StartMinimized; its other fields are left alone.
     void GetAction(ActionRecord& record) const;

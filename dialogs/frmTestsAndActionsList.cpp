@@ -34,13 +34,8 @@ void frmTestsAndActions::cmdActionEdit_Click(std::int16_t i) {
     int selected = SelectedAction(i);
     if (selected < 0)
         return;
-    const ActionRecord& action = Actions[i][static_cast<size_t>(selected) + 1];
     frmAction editor(this);
-    editor.ActionName = action.Name;
-    editor.ActionPath = action.Data;
-    editor.ActionCommandLine = action.CommandLine;
-    editor.ActionWaitFor = action.WaitFor;
-    editor.ActionStartMinimized = action.StartMinimized;
+    editor.SetAction(Actions[i][static_cast<size_t>(selected) + 1]);
     editor.ShowModal();
     selected = SelectedAction(i);
     if (!editor.DataChanged || selected < 0)
