@@ -1,6 +1,7 @@
 #include "dialogs/DialogControls.h"
 
 #include "platform/MessageBox.h"
+#include "platform/Text.h"
 #include "platform/qt/Twips.h"
 #include "platform/qt/uHoverButton.h"
 
@@ -146,4 +147,8 @@ void Complain(const std::string& text, QWidget* focus) {
 
 void KeepOnOneLine(QLineEdit* box) {
     box->setValidator(new OneLine(box));
+}
+
+std::string Trimmed(const QLineEdit* box) {
+    return std::string(platform::TrimBlanks(box->text().toStdString()));
 }

@@ -74,3 +74,6 @@ void Complain(const std::string& text, QWidget* focus);
 // The box keeps its text on one line, as a one-line text box of the platform does: text pasted
 // into it ends at its first line break (what follows the break is dropped).
 void KeepOnOneLine(QLineEdit* box);
+
+// The box's text without the blanks around it.
+std::string Trimmed(const QLineEdit* box);

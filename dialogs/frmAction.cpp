@@ -5,7 +5,6 @@
 #include "dialogs/DialogPictures.h"
 #include "dialogs/DialogTools.h"
 #include "platform/Locations.h"
-#include "platform/Text.h"
 #include "platform/qt/Twips.h"
 #include "platform/qt/uHoverButton.h"
 #include "shared/DebugTrace.h"
@@ -35,10 +34,6 @@ QLabel* AddPicture(QWidget* parent, const char* name, const QPixmap& picture,
     label->setPixmap(picture);
     label->setAccessibleName(accessibleName);
     return label;
-}
-
-std::string Trimmed(const QLineEdit* box) {
-    return std::string(platform::TrimBlanks(box->text().toStdString()));
 }
 
 // A special folder, with its trace line.

@@ -3,7 +3,6 @@
 #include "dialogs/ControlEvents.h"
 #include "dialogs/DialogControls.h"
 #include "platform/MessageBox.h"
-#include "platform/Text.h"
 #include "platform/qt/MousePointer.h"
 #include "platform/qt/Twips.h"
 #include "platform/qt/uHoverButton.h"
@@ -36,10 +35,6 @@ QLineEdit* NewPasswordBox(QWidget* parent, const char* labelName, const char* na
     label->setBuddy(box);
     SelectAllOnFocus(box);
     return box;
-}
-
-std::string Trimmed(const QLineEdit* box) {
-    return std::string(platform::TrimBlanks(box->text().toStdString()));
 }
 
 } // namespace
