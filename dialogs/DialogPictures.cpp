@@ -1,37 +1,16 @@
 #include "dialogs/DialogPictures.h"
 
+#include "platform/qt/Canvas.h"
 #include "platform/qt/Colours.h"
 
-#include <QPainter>
 #include <QPainterPath>
 
 namespace DialogPictures {
 namespace {
 
 using namespace platform::qt::Colours;
-
-// A transparent picture of the size with a painter ready to draw on it.
-class Canvas {
-public:
-    explicit Canvas(int size) : mPixmap(size, size) {
-        mPixmap.fill(Qt::transparent);
-        mPainter.begin(&mPixmap);
-        mPainter.setRenderHint(QPainter::Antialiasing);
-    }
-    QPainter& Painter() { return mPainter; }
-    QPixmap Done() {
-        mPainter.end();
-        return mPixmap;
-    }
-
-private:
-    QPixmap mPixmap;
-    QPainter mPainter;
-};
-
-QPen Stroke(const QColor& colour, double width) {
-    return QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
+using platform::qt::Canvas;
+using platform::qt::Stroke;
 
 QPixmap Arrow(bool up) {
     Canvas canvas(16);

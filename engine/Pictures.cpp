@@ -1,46 +1,39 @@
 #include "engine/Pictures.h"
 
+#include "platform/qt/Canvas.h"
 #include "platform/qt/Colours.h"
 
 #include <QFont>
 #include <QHash>
-#include <QPainter>
 #include <QPainterPath>
 
 namespace Pictures {
 namespace {
 
 using namespace platform::qt::Colours;
-
-QPixmap Blank(int width, int height) {
-    QPixmap pixmap(width, height);
-    pixmap.fill(Qt::transparent);
-    return pixmap;
-}
+using platform::qt::Canvas;
+using platform::qt::Stroke;
 
 QPixmap Tick() {
-    QPixmap pixmap = Blank(16, 16);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Green, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    Canvas canvas(16);
+    QPainter& painter = canvas.Painter();
+    painter.setPen(Stroke(Green, 2.6));
     painter.drawPolyline(QPolygonF({{2.5, 8.5}, {6.5, 12.5}, {13.5, 3.5}}));
-    return pixmap;
+    return canvas.Done();
 }
 
 QPixmap Cross() {
-    QPixmap pixmap = Blank(16, 16);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Red, 2.6, Qt::SolidLine, Qt::RoundCap));
+    Canvas canvas(16);
+    QPainter& painter = canvas.Painter();
+    painter.setPen(Stroke(Red, 2.6));
     painter.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
     painter.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
-    return pixmap;
+    return canvas.Done();
 }
 
 QPixmap Cog() {
-    QPixmap pixmap = Blank(16, 16);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
+    Canvas canvas(16);
+    QPainter& painter = canvas.Painter();
     painter.translate(8, 8);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Steel);
@@ -52,18 +45,17 @@ QPixmap Cog() {
     ring.addEllipse(QPointF(0, 0), 5, 5);
     ring.addEllipse(QPointF(0, 0), 2, 2);
     painter.drawPath(ring);
-    return pixmap;
+    return canvas.Done();
 }
 
 QPixmap Lettering(const QString& text, int width, int height, const QColor& colour, int size) {
-    QPixmap pixmap = Blank(width, height);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
+    Canvas canvas(width, height);
+    QPainter& painter = canvas.Painter();
     QFont font("Tahoma", size, QFont::Bold);
     painter.setFont(font);
     painter.setPen(colour);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, text);
-    return pixmap;
+    painter.drawText(QRect(0, 0, width, height), Qt::AlignCenter, text);
+    return canvas.Done();
 }
 
 } // namespace
@@ -75,27 +67,25 @@ QIcon StateIcon(const QString& key) {
 }
 
 QIcon WindowIcon() {
-    QPixmap pixmap = Blank(32, 32);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
+    Canvas canvas(32);
+    QPainter& painter = canvas.Painter();
     painter.setPen(Qt::NoPen);
     painter.setBrush(Blue);
     painter.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
-    painter.setPen(QPen(Qt::white, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(Stroke(Qt::white, 3.5));
     painter.drawPolyline(QPolygonF({{9, 9}, {23, 9}, {9, 23}, {23, 23}}));
-    return QIcon(pixmap);
+    return QIcon(canvas.Done());
 }
 
 QPixmap GoPicture() {
-    QPixmap pixmap = Blank(20, 20);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
+    Canvas canvas(20);
+    QPainter& painter = canvas.Painter();
     painter.setPen(Qt::NoPen);
     painter.setBrush(Green);
     painter.drawEllipse(QRectF(1, 1, 18, 18));
     painter.setBrush(Qt::white);
     painter.drawPolygon(QPolygonF({{8, 5.5}, {14.5, 10}, {8, 14.5}}));
-    return pixmap;
+    return canvas.Done();
 }
 
 QPixmap ProductLogo() {
@@ -103,9 +93,8 @@ QPixmap ProductLogo() {
 }
 
 QPixmap SweepPicture() {
-    QPixmap pixmap = Blank(360, 60);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
+    Canvas canvas(360, 60);
+    QPainter& painter = canvas.Painter();
     for (int band = 0; band < 3; ++band) {
         QLinearGradient fade(0, 0, 360, 0);
         fade.setColorAt(0, QColor(255, 255, 255, 0));
@@ -116,7 +105,7 @@ QPixmap SweepPicture() {
         painter.setPen(QPen(QBrush(fade), 7 - 2 * band, Qt::SolidLine, Qt::RoundCap));
         painter.drawPath(sweep);
     }
-    return pixmap;
+    return canvas.Done();
 }
 
 QPixmap MakerLogo() {
