@@ -1,5 +1,6 @@
 #include "engine/Pictures.h"
 
+#include "dialogs/DialogPictures.h"
 #include "platform/qt/Canvas.h"
 #include "platform/qt/Colours.h"
 
@@ -19,15 +20,6 @@ QPixmap Tick() {
     QPainter& painter = canvas.Painter();
     painter.setPen(Stroke(Green, 2.6));
     painter.drawPolyline(QPolygonF({{2.5, 8.5}, {6.5, 12.5}, {13.5, 3.5}}));
-    return canvas.Done();
-}
-
-QPixmap Cross() {
-    Canvas canvas(16);
-    QPainter& painter = canvas.Painter();
-    painter.setPen(Stroke(Red, 2.6));
-    painter.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
-    painter.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
     return canvas.Done();
 }
 
@@ -60,9 +52,11 @@ QPixmap Lettering(const QString& text, int width, int height, const QColor& colo
 
 } // namespace
 
+// A failed test shows the red cross of the dialogs' delete button.
 QIcon StateIcon(const QString& key) {
-    static const QHash<QString, QIcon> icons = {
-        {"GREENTICK", QIcon(Tick())}, {"REDCROSS", QIcon(Cross())}, {"cog", QIcon(Cog())}};
+    static const QHash<QString, QIcon> icons = {{"GREENTICK", QIcon(Tick())},
+                                                {"REDCROSS", QIcon(DialogPictures::Delete())},
+                                                {"cog", QIcon(Cog())}};
     return icons.value(key);
 }
 
