@@ -85,14 +85,7 @@ QPixmap Database() {
 }
 
 QPixmap Product() {
-    Canvas canvas(32);
-    QPainter& painter = canvas.Painter();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Blue);
-    painter.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
-    painter.setPen(Stroke(Qt::white, 3.5));
-    painter.drawPolyline(QPolygonF({{8, 8}, {16, 24}, {24, 8}}));
-    return canvas.Done();
+    return platform::qt::LetterBadge(QPolygonF({{8, 8}, {16, 24}, {24, 8}}));
 }
 
 QPixmap Program() {

@@ -61,14 +61,7 @@ QIcon StateIcon(const QString& key) {
 }
 
 QIcon WindowIcon() {
-    Canvas canvas(32);
-    QPainter& painter = canvas.Painter();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Blue);
-    painter.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
-    painter.setPen(Stroke(Qt::white, 3.5));
-    painter.drawPolyline(QPolygonF({{9, 9}, {23, 9}, {9, 23}, {23, 23}}));
-    return QIcon(canvas.Done());
+    return QIcon(platform::qt::LetterBadge(QPolygonF({{9, 9}, {23, 9}, {9, 23}, {23, 23}})));
 }
 
 QPixmap GoPicture() {
