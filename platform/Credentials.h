@@ -1,8 +1,9 @@
 // Secrets (such as an SQL Server password) kept apart from the settings, in one file that only
 // its owner may read or write (mode 0600, like ~/.pgpass): etc/zelvane/credentials under the
-// root. Each secret is stored under a name of its own, hex-encoded so that any character
-// survives the line-based file; the owner-only mode is what protects it. Writes are atomic and
-// locked like every settings write, so concurrent processes never corrupt the file.
+// root. In a set-group-ID folder (the machine-wide configuration's) the folder's group may read
+// it as well (mode 0640). Each secret is stored under a name of its own, hex-encoded so that any
+// character survives the line-based file; the owner-only mode is what protects it. Writes are
+// atomic and locked like every settings write, so concurrent processes never corrupt the file.
 #pragma once
 
 #include <optional>
@@ -16,7 +17,7 @@ std::string CredentialsFilePath();
 std::string ReadCredential(const std::string& name);
 
 // Stores the secret under name, or removes it when secret is empty (std::nullopt). Creates the
-// file owner-only and makes an existing file owner-only again. False when it cannot.
+// file with its mode (above) and gives an existing file that mode again. False when it cannot.
 bool WriteCredential(const std::string& name, const std::optional<std::string>& secret);
 
 } // namespace platform

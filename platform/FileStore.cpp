@@ -145,27 +145,44 @@ private:
     bool locked_ = false;
 };
 
-mode_t ModeOf(const std::string& path) {
+// What a replacement takes over from the file it replaces: its mode, and its group where the
+// writer may give it (a member of the group, or root). A new file has mode 0644 and the group
+// that its folder gives it.
+struct Ownership {
+    mode_t mode = 0644;
+    std::optional<gid_t> group;
+};
+
+Ownership OwnershipOf(const std::string& path) {
     struct stat info {};
-    return stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : mode_t{0644};
+    if (stat(path.c_str(), &info) != 0)
+        return {};
+    return {static_cast<mode_t>(info.st_mode & 07777), info.st_gid};
 }
 
-// Anything at the companion's place that is not a regular file (a link, say) is removed rather
-// than written through.
-bool WriteSwapFile(const std::string& swap, const std::string& text, mode_t mode) {
+// Anything at the companion's place that is not a regular file of this process's user (a link,
+// another user's leftover, to which it could not give the file's mode) is removed rather than
+// written through.
+bool WriteSwapFile(const std::string& swap, const std::string& text, const Ownership& ownership) {
     struct stat info {};
-    if (lstat(swap.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && std::remove(swap.c_str()) != 0)
+    if (lstat(swap.c_str(), &info) == 0 && (!S_ISREG(info.st_mode) || info.st_uid != geteuid()) &&
+        std::remove(swap.c_str()) != 0)
         return false;
-    FileDescriptor fd(open(swap.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | kOpenFlags, mode));
-    return fd.valid() && IsRegularFile(fd.get()) && fchmod(fd.get(), mode) == 0 &&
-           WriteAll(fd.get(), text) && ftruncate(fd.get(), static_cast<off_t>(text.size())) == 0;
+    FileDescriptor fd(
+        open(swap.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | kOpenFlags, ownership.mode));
+    if (!fd.valid() || !IsRegularFile(fd.get()))
+        return false;
+    if (ownership.group)
+        (void)fchown(fd.get(), static_cast<uid_t>(-1), *ownership.group);
+    return fchmod(fd.get(), ownership.mode) == 0 && WriteAll(fd.get(), text) &&
+           ftruncate(fd.get(), static_cast<off_t>(text.size())) == 0;
 }
 
 // Emptied after every change, the swap file never keeps an old text (which may hold a secret).
-void EmptyFile(const std::string& path) {
+// False when it cannot be emptied.
+bool EmptyFile(const std::string& path) {
     FileDescriptor fd(open(path.c_str(), O_WRONLY | O_NOFOLLOW | kOpenFlags));
-    if (fd.valid() && IsRegularFile(fd.get()))
-        (void)ftruncate(fd.get(), 0);
+    return fd.valid() && IsRegularFile(fd.get()) && ftruncate(fd.get(), 0) == 0;
 }
 
 // A writer killed between writing the swap file and emptying it left a whole text there.
@@ -173,17 +190,19 @@ void EmptyLeftoverSwap(const std::string& path) {
     std::string swap = CompanionOf(path, ".swap");
     struct stat info {};
     if (lstat(swap.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        EmptyFile(swap);
+        (void)EmptyFile(swap);
 }
 
 // Writes the swap file and exchanges it with the file. Where the file system cannot exchange,
-// the swap file is renamed over the file instead.
+// the swap file is renamed over the file instead. The old file, now the swap file, is emptied,
+// or removed when it is another user's that this one may not write.
 bool ReplaceFile(const std::string& path, const std::string& text) {
     std::string swap = CompanionOf(path, ".swap");
-    if (!WriteSwapFile(swap, text, ModeOf(path)))
+    if (!WriteSwapFile(swap, text, OwnershipOf(path)))
         return false;
     if (renameat2(AT_FDCWD, swap.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
-        EmptyFile(swap);
+        if (!EmptyFile(swap))
+            std::remove(swap.c_str());
         return true;
     }
     return (errno == ENOENT || errno == EINVAL || errno == ENOSYS) &&
@@ -237,6 +256,30 @@ std::optional<ReadResult> ReadUnlessLink(const std::string& path, std::string& c
     return ReadOpenedFile(fd, path, content);
 }
 
+// A folder whose files its group shares: set-group-ID and writable by the group, as the
+// machine-wide event log folder is.
+bool SharedFolder(const std::string& folder) {
+    struct stat info {};
+    return stat(folder.c_str(), &info) == 0 &&
+           (info.st_mode & (S_ISGID | S_IWGRP)) == (S_ISGID | S_IWGRP);
+}
+
+// Opens the file for appending, creating it (mode 0644) when missing. A file created in a shared
+// folder is writable by the group as well, so that every member appends to a day's log that
+// another member began.
+int OpenForAppending(const std::string& path) {
+    constexpr int kAppend = O_WRONLY | O_APPEND | O_CLOEXEC;
+    int fd = open(path.c_str(), kAppend);
+    if (fd >= 0 || errno != ENOENT)
+        return fd;
+    fd = open(path.c_str(), kAppend | O_CREAT | O_EXCL, 0644);
+    if (fd < 0)
+        return errno == EEXIST ? open(path.c_str(), kAppend) : -1;
+    if (SharedFolder(FolderOf(path)))
+        (void)fchmod(fd, 0664);
+    return fd;
+}
+
 } // namespace
 
 ReadResult ReadWholeFile(const std::string& path, std::string& content) {
@@ -266,7 +309,7 @@ void SetRefusedFileHandler(std::function<void(const std::string&)> handler) {
 }
 
 bool AppendToFile(const std::string& path, const std::string& text) {
-    FileDescriptor fd(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    FileDescriptor fd(OpenForAppending(path));
     return fd.valid() && WriteAll(fd.get(), text);
 }
 

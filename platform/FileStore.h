@@ -7,7 +7,8 @@
 // empties it, so readers see either the old or the new file, never a half-written one, a writer
 // that dies midway leaves the file whole, and concurrent writers never undo each other's
 // changes. A writer killed before it could empty the companion leaves a copy of the old or new
-// text there; whoever takes the lock next empties it.
+// text there; whoever takes the lock next empties it. The new file keeps the old one's mode and,
+// where the writer may give it, its group.
 //
 // Only regular files of at most 1 MiB are read; anything else (a device, a pipe, a folder, a
 // larger file) counts as a file that cannot be read.
@@ -35,8 +36,8 @@ ReadResult ReadSharedFile(const std::string& path, std::string& content);
 bool UpdateFile(const std::string& path, const std::function<bool(std::string&)>& edit);
 
 // Appends text to the file with one write on a descriptor opened for appending, creating the
-// file (mode 0644) but not its folder, so that lines of concurrent writers never interleave.
-// False when it cannot.
+// file (mode 0644; 0664 in a set-group-ID folder that its group may write) but not its folder,
+// so that lines of concurrent writers never interleave. False when it cannot.
 bool AppendToFile(const std::string& path, const std::string& text);
 
 // Receives one line of text, once per file and process, when a file is not read because it is

@@ -1,4 +1,5 @@
 #include "platform/FileStore.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/RootFixture.h"
 
 #include <fcntl.h>
@@ -173,6 +174,92 @@ TEST_F(FileStore, WhoeverLocksNextEmptiesALeftoverSwapFile) {
         EXPECT_EQ(ReadFile(Companion(".swap")), "") << (writer ? "writer" : "reader");
         EXPECT_EQ(ReadFile(File()), "Secret=new\n") << (writer ? "writer" : "reader");
     }
+}
+
+// A group that this process may give a file: any for root, else one of its own groups other
+// than its main one (the main one is every new file's anyway); none when it has no such group.
+std::optional<gid_t> AnotherGroup() {
+    if (geteuid() == 0)
+        return gid_t{4242};
+    std::vector<gid_t> groups(static_cast<size_t>(getgroups(0, nullptr)));
+    groups.resize(static_cast<size_t>(getgroups(static_cast<int>(groups.size()), groups.data())));
+    for (gid_t group : groups)
+        if (group != getegid())
+            return group;
+    return std::nullopt;
+}
+
+TEST_F(FileStore, AReplacedFileKeepsItsModeAndGroup) {
+    auto group = AnotherGroup();
+    if (!group)
+        GTEST_SKIP() << "this user has no second group to give a file";
+    struct {
+        const char* name;
+        mode_t mode;
+    } cases[] = {{"owner only", 0600},
+                 {"the group reads", 0640},
+                 {"everyone reads", 0644},
+                 {"the group writes", 0664}};
+    for (const auto& c : cases) {
+        WriteFile(File(), "old\n");
+        ASSERT_EQ(chown(File().c_str(), static_cast<uid_t>(-1), *group), 0) << c.name;
+        ASSERT_EQ(chmod(File().c_str(), c.mode), 0) << c.name;
+        ASSERT_TRUE(Append(File(), "new")) << c.name;
+        struct stat info {};
+        ASSERT_EQ(stat(File().c_str(), &info), 0) << c.name;
+        EXPECT_EQ(info.st_mode & 07777, c.mode) << c.name;
+        EXPECT_EQ(info.st_gid, *group) << c.name;
+        EXPECT_EQ(ReadFile(File()), "old\nnew\n") << c.name;
+    }
+}
+
+// In a folder that several users may write (the shared machine-wide configuration), a user
+// replaces another's file, whatever that user left as the swap file; the old text is gone.
+TEST_F(FileStore, AUserReplacesAnotherUsersFileAndLeavesNoOldText) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as two users";
+    std::filesystem::permissions(root_.Path(), std::filesystem::perms::all);
+    for (bool leftover : {false, true}) {
+        WriteFile(File(), "Secret=old\n");
+        ASSERT_EQ(chmod(At("conf").c_str(), 0777), 0);
+        ASSERT_EQ(chmod(File().c_str(), 0644), 0);
+        std::filesystem::remove(Companion(".swap"));
+        if (leftover) { // the root's own swap file, which nobody may not write
+            WriteFile(Companion(".swap"), "Secret=older\n");
+            ASSERT_EQ(chmod(Companion(".swap").c_str(), 0600), 0);
+        }
+        EXPECT_TRUE(InChild([&] { return BecomeNobody() && Append(File(), "Secret=new"); }))
+            << leftover;
+        EXPECT_EQ(ReadFile(File()), "Secret=old\nSecret=new\n") << leftover;
+        struct stat info {};
+        ASSERT_EQ(stat(File().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0644u) << leftover;
+        EXPECT_EQ(info.st_uid, 65534u) << leftover;
+        EXPECT_EQ(ReadFile(Companion(".swap")), "") << leftover;
+    }
+}
+
+TEST_F(FileStore, ADayStartedInASharedFolderIsWritableByItsGroup) {
+    struct {
+        const char* name;
+        mode_t folderMode;
+        mode_t fileMode;
+    } cases[] = {{"shared folder", 02775, 0664},
+                 {"set-group-ID folder the group may not write", 02755, 0644},
+                 {"plain folder", 0775, 0644}};
+    mode_t umaskBefore = umask(022);
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(At("logs"));
+        std::filesystem::create_directories(At("logs"));
+        ASSERT_EQ(chmod(At("logs").c_str(), c.folderMode), 0) << c.name;
+        ASSERT_TRUE(platform::AppendToFile(At("logs/day.log"), "first\r\n")) << c.name;
+        ASSERT_TRUE(platform::AppendToFile(At("logs/day.log"), "second\r\n")) << c.name;
+        struct stat info {};
+        ASSERT_EQ(stat(At("logs/day.log").c_str(), &info), 0) << c.name;
+        EXPECT_EQ(info.st_mode & 07777, c.fileMode) << c.name;
+        EXPECT_EQ(ReadFile(At("logs/day.log")), "first\r\nsecond\r\n") << c.name;
+    }
+    umask(umaskBefore);
 }
 
 } // namespace
