@@ -28,8 +28,11 @@ bool RootIsSet() {
     return root && *root;
 }
 
+// Root, or anyone on a machine where the machine-wide configuration is installed (its folder
+// exists), whether or not this user may change it.
 bool SystemWideInstallation() {
-    return geteuid() == 0 || access("/var/lib/Orvanta", W_OK) == 0;
+    std::error_code error;
+    return geteuid() == 0 || std::filesystem::is_directory("/var/lib/Orvanta/Zelvane v1", error);
 }
 
 std::string ExecutablePath() {

@@ -6,7 +6,9 @@
 
 namespace platform {
 
-// The root folder without a trailing "/" ("" stands for "/").
+// The root folder without a trailing "/" ("" stands for "/"): ZELVANE_ROOT when it is set; else
+// "/" for root and for everyone where the machine-wide configuration is installed (the folder
+// /var/lib/Orvanta/Zelvane v1 exists), and the user's own data folder for anyone else.
 std::string ZelvaneRoot();
 
 // The common application data folder (var/lib under the root).
