@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Installs the build into a DESTDIR below a temporary folder and checks what lands where, the
+# desktop entries, that the installed Zelvane runs from its folder (its runner passes a test and
+# its action starts, with ZELVANE_ROOT in the temporary folder), and the Debian package.
+# Arguments: the build folder, the install prefix, the version, cmake and cpack.
+set -euo pipefail
+build=$1 prefix=$2 version=$3 cmake=$4 cpack=$5
+
+work=$(mktemp -d)
+zelvane=""
+cleanup() {
+    if [ -n "$zelvane" ]; then
+        kill -KILL "$zelvane" 2>/dev/null || true
+        wait "$zelvane" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+# Waits up to 30 seconds for the command to succeed.
+wait_for() {
+    for _ in $(seq 300); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Every file and link below the folder, without the help pages, as paths from the folder.
+files_of() {
+    (cd "$1" && find . ! -type d | sed 's|^\./|/|' | grep -v "^$prefix/help/" | sort)
+}
+
+echo "== install into a DESTDIR"
+stage=$work/stage
+DESTDIR=$stage "$cmake" --install "$build" >/dev/null
+program=$stage$prefix
+diff <(files_of "$stage") <(printf '%s\n' "$prefix/Zelvane" "$prefix/libZelvaneMessageBox.so" \
+    "$prefix/ovZelvaneTester" /etc/xdg/autostart/zelvane.desktop \
+    /usr/share/applications/zelvane.desktop /usr/share/icons/hicolor/scalable/apps/zelvane.svg |
+    sort) || fail "the installed files differ from the layout (left: installed)"
+for file in Zelvane ovZelvaneTester; do
+    [ -x "$program/$file" ] || fail "$file is not executable"
+done
+for page in index.html search.html search-index.js help.css deploying.html; do
+    [ -f "$program/help/$page" ] || fail "help/$page is missing"
+done
+grep -q 'file: "deploying.html", title: "Deploying to workstations"' \
+    "$program/help/search-index.js" || fail "the search index lacks the deploying page"
+
+echo "== desktop entries"
+for entry in etc/xdg/autostart/zelvane.desktop usr/share/applications/zelvane.desktop; do
+    desktop-file-validate "$stage/$entry" || fail "$entry does not validate"
+    grep -qx "Exec=$prefix/Zelvane" "$stage/$entry" || fail "$entry starts another program"
+    grep -qx "Icon=zelvane" "$stage/$entry" || fail "$entry names another icon"
+done
+
+echo "== the installed Zelvane starts from its folder"
+root=$work/root
+settings="$root/var/lib/Orvanta/Zelvane v1"
+mkdir -p "$settings"
+printf '%s\r\n' '[General]' PrimaryTest3Enabled=1 PrimaryTest3Data=1 PrimaryActionCount=1 \
+    PrimaryAction1Name=Mark PrimaryAction1Data=/usr/bin/touch \
+    "PrimaryAction1CommandLine=$work/started" >"$settings/Settings.ini"
+env -u DISPLAY -u WAYLAND_DISPLAY ZELVANE_ROOT="$root" QT_QPA_PLATFORM=offscreen \
+    "$program/Zelvane" >"$work/zelvane.out" 2>&1 &
+zelvane=$!
+log() { cat "$settings"/Logs/*.log 2>/dev/null; }
+wait_for test -e "$work/started" || fail "the action did not start; log: $(log)"
+log | grep -q "Test Success" || fail "the runner reported no success; log: $(log)"
+kill -TERM "$zelvane"
+wait "$zelvane" || fail "Zelvane ended badly: $(cat "$work/zelvane.out")"
+zelvane=""
+log | grep -q "Zelvane is shutting down" || fail "no shutdown line; log: $(log)"
+
+echo "== the Debian package"
+"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null
+deb=$work/package/zelvane_${version}_$(dpkg --print-architecture).deb
+[ -f "$deb" ] || fail "no $deb"
+depends=$(dpkg-deb -f "$deb" Depends)
+for package in adduser libc6 libqt6widgets6 libqt6network6 libasound2; do
+    grep -q "\b$package\b" <<<"$depends" || fail "Depends lacks $package: $depends"
+done
+[ "$(dpkg-deb -f "$deb" Recommends)" = "libsybdb5, xdg-utils, libcap2-bin" ] ||
+    fail "Recommends: $(dpkg-deb -f "$deb" Recommends)"
+dpkg-deb -x "$deb" "$work/unpacked"
+diff <(files_of "$work/unpacked") <(files_of "$stage") ||
+    fail "the package holds other files than the install (left: package)"
+[ -f "$work/unpacked$prefix/help/deploying.html" ] || fail "the package lacks the help"
+dpkg-deb -c "$deb" | awk '$2 != "root/root" { bad = 1; print } END { exit bad }' ||
+    fail "files in the package not owned by root"
+dpkg-deb -e "$deb" "$work/control"
+[ "$(cat "$work/control/conffiles")" = /etc/xdg/autostart/zelvane.desktop ] ||
+    fail "conffiles: $(cat "$work/control/conffiles")"
+for script in postinst postrm; do
+    [ -x "$work/control/$script" ] || fail "$script is missing or not executable"
+    sh -n "$work/control/$script" || fail "$script is not a valid shell script"
+done
+grep -q "setcap cap_net_raw+ep \"$prefix/ovZelvaneTester\"" "$work/control/postinst" ||
+    fail "postinst gives the capability to another file"
+echo "install test passed"
