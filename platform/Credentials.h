@@ -2,7 +2,7 @@
 // its owner may read or write (mode 0600, like ~/.pgpass): etc/zelvane/credentials under the
 // root. In a set-group-ID folder (the machine-wide configuration's) the folder's group may read
 // it as well (mode 0640). Each secret is stored under a name of its own, hex-encoded so that any
-// character survives the line-based file; the owner-only mode is what protects it. Writes are
+// character survives the line-based file; the mode is what protects it. Writes are
 // atomic and locked like every settings write, so concurrent processes never corrupt the file.
 #pragma once
 

@@ -48,8 +48,8 @@ done
 for page in index.html search.html search-index.js help.css deploying.html; do
     [ -f "$program/help/$page" ] || fail "help/$page is missing"
 done
-grep -q 'file: "deploying.html", title: "Deploying to workstations"' \
-    "$program/help/search-index.js" || fail "the search index lacks the deploying page"
+grep 'file: "deploying.html", title: "Deploying to workstations"' "$program/help/search-index.js" |
+    grep -q "autostart" || fail "the search index lacks the deploying page or its words"
 
 echo "== desktop entries"
 for entry in etc/xdg/autostart/zelvane.desktop usr/share/applications/zelvane.desktop; do
