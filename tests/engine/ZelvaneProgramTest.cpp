@@ -282,8 +282,9 @@ TEST(ZelvaneHelp, TheHelpSetSitsInTheProgramFolder) {
                 << page;
         }
     }
-    EXPECT_EQ(topics, 8);
-    for (const char* words : {"net.ipv4.ping_group_range", "cap_net_raw", "libsybdb5", "/DEBUG"})
+    EXPECT_EQ(topics, 9);
+    for (const char* words : {"net.ipv4.ping_group_range", "cap_net_raw", "libsybdb5", "/DEBUG",
+                              "autostart", "Hidden=true"})
         EXPECT_NE(index.find(words), std::string::npos) << words;
     EXPECT_TRUE(std::filesystem::exists(help / "search.js"));
 }
