@@ -78,11 +78,10 @@ private:
     const ProfileDialect& dialect_;
 };
 
-// A profile file's text is its bytes after any byte-order mark, a UTF-16 file's as UTF-8
-// (platform/TextEncoding.h).
-
-// Looks up one value of a profile file as it stands on disk at the time of the call. The file is
-// read whole on every call; its parsed form is kept and reused only while the bytes are the same.
+// Looks up one value of a profile file as it stands on disk at the time of the call: in its text,
+// which is its bytes after any byte-order mark, a UTF-16 file's as UTF-8 (platform/TextEncoding.h).
+// The file is read whole on every call; its parsed form is kept and reused only while the bytes
+// are the same.
 std::optional<std::string> ReadProfileValue(const std::string& path, const ProfileDialect& dialect,
                                             std::string_view section, std::string_view name);
 
