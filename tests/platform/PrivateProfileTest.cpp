@@ -147,13 +147,7 @@ TEST_F(PrivateProfile, ReadsFilesWithAByteOrderMark) {
 }
 
 TEST_F(PrivateProfile, WritesKeepTheByteOrderMarkAndEveryOtherByte) {
-    struct {
-        const char* name;
-        const char* section;
-        const char* key;
-        std::optional<std::string> value;
-        std::string expected;
-    } cases[] = {
+    const std::vector<MarkedWrite> cases = {
         {"overwrite in the first section", "general", "PATH", "C:\\new",
          "[General]\r\nPATH=C:\\new\r\nDup=1\r\ndup=2\r\n\r\n[Other]\r\nName=x\r\n"},
         {"new key in the first section", "General", "New", "1",
@@ -165,16 +159,10 @@ TEST_F(PrivateProfile, WritesKeepTheByteOrderMarkAndEveryOtherByte) {
         {"new section", "Third", "Key", " padded ",
          kMarkedSettings + "[Third]\r\nKey=\" padded \"\r\n"},
     };
-    for (const auto& mark : kMarks)
-        for (const auto& c : cases) {
-            WriteFile(File(), Marked(mark.mark, kMarkedSettings));
-            ASSERT_NE(WritePrivateProfileString(c.section, c.key, c.value, File()), 0)
-                << mark.name << ", " << c.name;
-            EXPECT_EQ(ReadFile(File()), Marked(mark.mark, c.expected))
-                << mark.name << ", " << c.name;
-            EXPECT_EQ(Get(c.section, c.key), c.value.value_or("<default>"))
-                << mark.name << ", " << c.name;
-        }
+    CheckWritesWithEachMark(File(), kMarkedSettings, cases, [&](const MarkedWrite& c) {
+        ASSERT_NE(WritePrivateProfileString(c.section, c.key, c.value, File()), 0);
+        EXPECT_EQ(Get(c.section, c.key), c.value.value_or("<default>"));
+    });
 }
 
 TEST_F(PrivateProfile, Utf16FilesTakeEveryCharacter) {

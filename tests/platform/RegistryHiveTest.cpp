@@ -91,13 +91,7 @@ TEST_F(RegistryHive, WritesKeepTheByteOrderMarkAndEveryOtherByte) {
     const std::string path = "\"Path\"=\"C:\\\\old\"\r\n";
     const std::string dups = "\"Dup\"=\"1\"\r\n\"dup\"=\"2\"\r\n";
     const std::string second = "\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta\\Other]\r\n";
-    struct {
-        const char* name;
-        const char* subKey;
-        const char* valueName;
-        std::optional<std::string> value;
-        std::string expected;
-    } cases[] = {
+    const std::vector<MarkedWrite> cases = {
         {"overwrite in the first key", "software\\orvanta", "PATH", "C:\\new",
          first + "\"PATH\"=\"C:\\\\new\"\r\n" + dups + second + "\"Name\"=\"x\"\r\n"},
         {"new value in the first key", "SOFTWARE\\Orvanta", "New", "1",
@@ -107,20 +101,13 @@ TEST_F(RegistryHive, WritesKeepTheByteOrderMarkAndEveryOtherByte) {
         {"second key", "SOFTWARE\\Orvanta\\Other", "Name", "y",
          first + path + dups + second + "\"Name\"=\"y\"\r\n"},
     };
-    for (const auto& mark : kMarks)
-        for (const auto& c : cases) {
-            WriteFile(Hive(), Marked(mark.mark, kMarkedHive));
-            std::optional<RegistryValue> value;
-            if (c.value)
-                value = RegistryValue{false, 0, *c.value};
-            ASSERT_TRUE(
-                platform::WriteRegistryValue(HKEY_LOCAL_MACHINE, c.subKey, c.valueName, value))
-                << mark.name << ", " << c.name;
-            EXPECT_EQ(ReadFile(Hive()), Marked(mark.mark, c.expected))
-                << mark.name << ", " << c.name;
-            EXPECT_EQ(Read(c.subKey, c.valueName), c.value.value_or("<absent>"))
-                << mark.name << ", " << c.name;
-        }
+    CheckWritesWithEachMark(Hive(), kMarkedHive, cases, [&](const MarkedWrite& c) {
+        std::optional<RegistryValue> value;
+        if (c.value)
+            value = RegistryValue{false, 0, *c.value};
+        ASSERT_TRUE(platform::WriteRegistryValue(HKEY_LOCAL_MACHINE, c.section, c.key, value));
+        EXPECT_EQ(Read(c.section, c.key), c.value.value_or("<absent>"));
+    });
 }
 
 TEST_F(RegistryHive, RefusesWritesThatAUtf16HiveCannotHold) {

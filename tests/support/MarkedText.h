@@ -2,7 +2,12 @@
 // of files saved that way, written out byte by byte here rather than by the store's own encoder.
 #pragma once
 
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <optional>
 #include <string>
+#include <vector>
 
 enum class Mark { Utf8, Utf16Le, Utf16Be };
 
@@ -28,4 +33,27 @@ inline std::string Marked(Mark mark, const std::string& ascii) {
         bytes += bigEndian ? c : '\0';
     }
     return bytes;
+}
+
+// One write to a file saved with a mark, and the text that it leaves there.
+struct MarkedWrite {
+    const char* name;
+    const char* section; // the sub-key, for a registry hive
+    const char* key;
+    std::optional<std::string> value; // nothing removes the key
+    std::string expected;
+};
+
+// Runs each case on the fixture saved with each mark: write(case) makes the case's change and
+// checks what it reads; the file must then hold the case's expected text with the same mark.
+template <typename Write>
+void CheckWritesWithEachMark(const std::string& file, const std::string& fixture,
+                             const std::vector<MarkedWrite>& cases, Write write) {
+    for (const auto& mark : kMarks)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(mark.name) + ", " + c.name);
+            WriteFile(file, Marked(mark.mark, fixture));
+            write(c);
+            EXPECT_EQ(ReadFile(file), Marked(mark.mark, c.expected));
+        }
 }
