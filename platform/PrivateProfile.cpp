@@ -1,6 +1,5 @@
 #include "platform/PrivateProfile.h"
 
-#include "platform/FileStore.h"
 #include "platform/ProfileText.h"
 
 #include <charconv>
@@ -81,7 +80,7 @@ int WritePrivateProfileString(const std::string& section, const std::string& key
                               const std::optional<std::string>& value, const std::string& file) {
     if (!ValidNames(section, key) || (value && !FitsOnOneLine(*value)))
         return 0;
-    return UpdateFile(file, [&](std::string& content) {
+    return UpdateProfileFile(file, [&](std::string& content) {
         ProfileText text(content, kIni);
         if (value) {
             std::string line = key + "=" + Stored(*value);

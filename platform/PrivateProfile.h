@@ -1,7 +1,8 @@
 // Private-profile (INI) files: "[section]" headers and "name=value" lines. Names are compared
 // without regard to case, blanks around names and values are ignored, one pair of surrounding
 // quotes is removed from a value, lines without "=" are ignored, the first of duplicate
-// sections or names counts, and a missing file reads as empty. Writes go through
+// sections or names counts, and a missing file reads as empty. A file may begin with a UTF-8 or
+// UTF-16 byte-order mark and keeps its encoding when written. Writes go through
 // platform::UpdateFile, so concurrent processes neither see half-written files nor lose values.
 #pragma once
 
@@ -32,7 +33,8 @@ std::optional<std::string> FindIniValue(std::string_view text, std::string_view 
 // Stores the value, or removes the key when value is empty (std::nullopt). Creates the file and
 // the section when needed, but not the folder. Returns nonzero on success; 0 when the file
 // cannot be written or when the name or value cannot be stored on one line, or a key would not
-// read back (one with "=" in it, or one that begins with "[").
+// read back (one with "=" in it, or one that begins with "["), or a UTF-16 file cannot take the
+// change (platform::UpdateProfileFile).
 int WritePrivateProfileString(const std::string& section, const std::string& key,
                               const std::optional<std::string>& value, const std::string& file);
 

@@ -1,6 +1,7 @@
 #include "platform/ProfileText.h"
 
 #include "platform/FileStore.h"
+#include "platform/TextEncoding.h"
 
 #include <algorithm>
 #include <mutex>
@@ -199,12 +200,27 @@ std::optional<std::string> ReadProfileValue(const std::string& path, const Profi
     std::lock_guard lock(mutex);
     Parsed& parsed = cache[path];
     if (parsed.dialect != &dialect || parsed.content != content) {
-        parsed.index = ProfileIndex(content, dialect);
+        parsed.index = ProfileIndex(DecodeText(content).text, dialect);
         parsed.content = std::move(content);
         parsed.dialect = &dialect;
     }
     auto value = parsed.index.Find(section, name);
     return value ? std::optional<std::string>(*value) : std::nullopt;
+}
+
+bool UpdateProfileFile(const std::string& path, const std::function<bool(std::string&)>& edit) {
+    bool encoded = true;
+    bool updated = UpdateFile(path, [&](std::string& content) {
+        DecodedText file = DecodeText(content);
+        if (!edit(file.text))
+            return false;
+        auto bytes = file.whole ? EncodeText(file.text, file.encoding) : std::nullopt;
+        encoded = bytes.has_value();
+        if (encoded)
+            content = std::move(*bytes);
+        return encoded;
+    });
+    return updated && encoded;
 }
 
 } // namespace platform

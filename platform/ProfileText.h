@@ -6,6 +6,7 @@
 #include "platform/Text.h"
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,9 +78,17 @@ private:
     const ProfileDialect& dialect_;
 };
 
-// Looks up one value of a profile file as it stands on disk at the time of the call. The file is
-// read whole on every call; its parsed form is kept and reused only while the bytes are the same.
+// Looks up one value of a profile file as it stands on disk at the time of the call: in its text,
+// which is its bytes after any byte-order mark, a UTF-16 file's as UTF-8 (platform/TextEncoding.h).
+// The file is read whole on every call; its parsed form is kept and reused only while the bytes
+// are the same.
 std::optional<std::string> ReadProfileValue(const std::string& path, const ProfileDialect& dialect,
                                             std::string_view section, std::string_view name);
+
+// Changes a profile file as platform::UpdateFile does, edit changing the file's text, which is
+// written back in the file's own encoding, mark and all. False, the file left alone, when the
+// changed text cannot be written so: a UTF-16 file with bytes that read as no character (they
+// would be lost), or a new name or value that is not valid UTF-8 for a UTF-16 file.
+bool UpdateProfileFile(const std::string& path, const std::function<bool(std::string&)>& edit);
 
 } // namespace platform

@@ -1,6 +1,5 @@
 #include "platform/RegistryHive.h"
 
-#include "platform/FileStore.h"
 #include "platform/Locations.h"
 #include "platform/ProfileText.h"
 #include "platform/SystemRegistry.h"
@@ -146,7 +145,7 @@ bool WriteRegistryValue(std::uint32_t root, const std::string& subKey, const std
         return false;
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(*path).parent_path(), error);
-    return UpdateFile(*path, [&](std::string& content) {
+    return UpdateProfileFile(*path, [&](std::string& content) {
         if (content.empty())
             content = std::string(kHeader) + "\r\n\r\n";
         ProfileText text(content, kReg);

@@ -3,7 +3,8 @@
 //   [HKEY_LOCAL_MACHINE\SOFTWARE\Orvanta]
 //   "DebugMode"=dword:0000000a
 //   "DebugPath"="/var/log/trace"
-// Key and value names are compared without regard to case. A missing file is an empty hive.
+// Key and value names are compared without regard to case. A missing file is an empty hive. A
+// hive may begin with a UTF-8 or UTF-16 byte-order mark and keeps its encoding when written.
 #pragma once
 
 #include <cstdint>
@@ -35,8 +36,9 @@ std::optional<RegistryValue> ReadRegistryValue(std::uint32_t root, const std::st
                                                const std::string& name);
 
 // Stores the value, or removes it when value is empty. False when the hive cannot be written,
-// the root has no hive here, a name or text does not fit on one line, or the sub-key has outer
-// blanks (which would not read back).
+// the root has no hive here, a name or text does not fit on one line, the sub-key has outer
+// blanks (which would not read back), or a UTF-16 hive cannot take the change
+// (platform::UpdateProfileFile).
 bool WriteRegistryValue(std::uint32_t root, const std::string& subKey, const std::string& name,
                         const std::optional<RegistryValue>& value);
 

@@ -1,4 +1,5 @@
 #include "platform/PrivateProfile.h"
+#include "tests/support/MarkedText.h"
 #include "tests/support/RootFixture.h"
 
 using platform::GetPrivateProfileInt;
@@ -123,6 +124,86 @@ TEST_F(PrivateProfile, RefusesWhatWouldNotReadBack) {
     for (const auto& c : cases)
         EXPECT_EQ(WritePrivateProfileString(c.section, c.key, c.value, File()), 0) << c.name;
     EXPECT_EQ(ReadFile(File()), "[S]\nA=1\n");
+}
+
+// Values of every section, the first one's header on the first line, written with Windows line
+// ends as Notepad saves them.
+const std::string kMarkedSettings = "[General]\r\n"
+                                    "Path=C:\\old\r\n"
+                                    "Dup=1\r\n"
+                                    "dup=2\r\n"
+                                    "\r\n"
+                                    "[Other]\r\n"
+                                    "Name=x\r\n";
+
+TEST_F(PrivateProfile, ReadsFilesWithAByteOrderMark) {
+    for (const auto& mark : kMarks) {
+        WriteFile(File(), Marked(mark.mark, kMarkedSettings));
+        EXPECT_EQ(Get("General", "Path"), "C:\\old") << mark.name;
+        EXPECT_EQ(Get("General", "Dup"), "1") << mark.name;
+        EXPECT_EQ(Get("Other", "Name"), "x") << mark.name;
+        EXPECT_EQ(Get("Other", "Path"), "<default>") << mark.name;
+    }
+}
+
+TEST_F(PrivateProfile, WritesKeepTheByteOrderMarkAndEveryOtherByte) {
+    const std::vector<MarkedWrite> cases = {
+        {"overwrite in the first section", "general", "PATH", "C:\\new",
+         "[General]\r\nPATH=C:\\new\r\nDup=1\r\ndup=2\r\n\r\n[Other]\r\nName=x\r\n"},
+        {"new key in the first section", "General", "New", "1",
+         "[General]\r\nPath=C:\\old\r\nDup=1\r\ndup=2\r\nNew=1\r\n\r\n[Other]\r\nName=x\r\n"},
+        {"delete every copy", "General", "Dup", std::nullopt,
+         "[General]\r\nPath=C:\\old\r\n\r\n[Other]\r\nName=x\r\n"},
+        {"second section", "Other", "Name", "y",
+         "[General]\r\nPath=C:\\old\r\nDup=1\r\ndup=2\r\n\r\n[Other]\r\nName=y\r\n"},
+        {"new section", "Third", "Key", " padded ",
+         kMarkedSettings + "[Third]\r\nKey=\" padded \"\r\n"},
+    };
+    CheckWritesWithEachMark(File(), kMarkedSettings, cases, [&](const MarkedWrite& c) {
+        ASSERT_NE(WritePrivateProfileString(c.section, c.key, c.value, File()), 0);
+        EXPECT_EQ(Get(c.section, c.key), c.value.value_or("<default>"));
+    });
+}
+
+TEST_F(PrivateProfile, Utf16FilesTakeEveryCharacter) {
+    WriteFile(File(), Marked(Mark::Utf16Le, "[S]\r\n"));
+    ASSERT_NE(WritePrivateProfileString("S", "A", "Z\u00fcrich \U0001F600", File()), 0);
+    EXPECT_EQ(ReadFile(File()), Marked(Mark::Utf16Le, "[S]\r\nA=Z") + std::string("\xFC\0", 2) +
+                                    Marked(Mark::Utf16Le, "rich ").substr(2) +
+                                    std::string("\x3D\xD8\x00\xDE\r\0\n\0", 8));
+    EXPECT_EQ(Get("S", "A"), "Z\u00fcrich \U0001F600");
+}
+
+TEST_F(PrivateProfile, RefusesWritesThatAUtf16FileCannotHold) {
+    const std::string settings = Marked(Mark::Utf16Le, "[S]\r\nA=1\r\n");
+    struct {
+        const char* name;
+        std::string file;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"value that is not UTF-8", settings, "B", "\xFF"},
+        {"key that is not UTF-8", settings, "\xC3", "1"},
+        {"surrogate written as UTF-8", settings, "B", "\xED\xA0\x80"},
+        {"lone surrogate in the file", settings + std::string("B\0=\0\0\xD8\r\0\n\0", 10), "A",
+         "2"},
+        {"odd last byte in the file", settings + "x", "A", "2"},
+        {"lone big-endian surrogate",
+         Marked(Mark::Utf16Be, "[S]\r\nA=1\r\nB=") + std::string("\xDC\0", 2), "A", "2"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(File(), c.file);
+        EXPECT_EQ(WritePrivateProfileString("S", c.key, c.value, File()), 0) << c.name;
+        EXPECT_EQ(ReadFile(File()), c.file) << c.name;
+        EXPECT_EQ(Get("S", "A"), "1") << c.name;
+    }
+}
+
+TEST_F(PrivateProfile, Utf8MarkedFilesKeepTheValuesBytes) {
+    WriteFile(File(), Marked(Mark::Utf8, "[S]\r\n"));
+    ASSERT_NE(WritePrivateProfileString("S", "A", "\xFF\xC3", File()), 0);
+    EXPECT_EQ(ReadFile(File()), Marked(Mark::Utf8, "[S]\r\nA=\xFF\xC3\r\n"));
+    EXPECT_EQ(Get("S", "A"), "\xFF\xC3");
 }
 
 TEST_F(PrivateProfile, MissingUnreadableOrFolderFilesReadAsEmpty) {
