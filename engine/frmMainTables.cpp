@@ -52,25 +52,25 @@ QTreeWidgetItem* AddListItem(QTreeWidget* list, const std::string& key, const st
 
 void frmMain::LoadConfiguration() {
     WriteToLogFile("Load Test/Action Configuration");
-    mTests = {};
-    mActions.clear();
-    LoadTests(true);
-    LoadActions(true);
+    SequenceTables tables;
+    LoadTests(tables, true);
+    LoadActions(tables, true);
     if (mSettings->UseAlternateSequence()) {
-        LoadTests(false);
-        LoadActions(false);
+        LoadTests(tables, false);
+        LoadActions(tables, false);
         FitWidthTo(fraAlternate);
         fraAlternate->show();
     } else {
         FitWidthTo(fraPrimary);
         fraAlternate->hide();
     }
+    mEngine.Load(std::move(tables));
     WriteToLogFile("Configuration Loaded\r\n");
 }
 
-void frmMain::LoadTests(bool primary) {
+void frmMain::LoadTests(SequenceTables& tables, bool primary) {
     for (std::int32_t t = 0; t < kTestTypeCount; ++t) {
-        TestRecord& test = mTests[FirstSlot(primary) + t];
+        TestRecord& test = tables.Tests[FirstSlot(primary) + t];
         test.Enabled = mSettings->TestEnabled(primary, t);
         test.Name = TestTypeName(t);
         test.Data = mSettings->TestData(primary, t);
@@ -81,7 +81,7 @@ void frmMain::LoadTests(bool primary) {
     }
 }
 
-void frmMain::LoadActions(bool primary) {
+void frmMain::LoadActions(SequenceTables& tables, bool primary) {
     const std::int32_t count = LoadedActionCount(primary);
     if (primary)
         WriteDebugLog("Primary Action Count" + std::to_string(count), 10, IndentNone);
@@ -95,7 +95,7 @@ void frmMain::LoadActions(bool primary) {
         action.WaitFor = mSettings->ActionWaitFor(primary, k);
         action.StartMinimized = mSettings->ActionStartMinimized(primary, k);
         action.IsPrimary = primary;
-        mActions.push_back(action);
+        tables.Actions.push_back(action);
         WriteToLogFile(SequenceName(primary) + " Action: " + action.Name + " (" + action.Data +
                        " " + action.CommandLine + "), Wait for action to complete is " +
                        (action.WaitFor ? "ON" : "OFF"));
@@ -117,8 +117,9 @@ std::int32_t frmMain::LoadedActionCount(bool primary) const {
 void frmMain::RefreshLists() {
     lvwPrimaryTests->clear();
     lvwAlternateTests->clear();
+    const SequenceTables& tables = mEngine.Tables();
     for (int slot = 0; slot < kTestSlots; ++slot) {
-        const TestRecord& test = mTests[slot];
+        const TestRecord& test = tables.Tests[slot];
         if (!test.Enabled)
             continue;
         ListState state = TestState(test);
@@ -129,9 +130,10 @@ void frmMain::RefreshLists() {
     }
     lvwPrimaryActions->clear();
     lvwAlternateActions->clear();
-    for (size_t n = 1; n <= mActions.size(); ++n) {
-        const ActionRecord& action = mActions[n - 1];
+    // Action keys count from i1, in table order.
+    for (size_t n = 0; n < tables.Actions.size(); ++n) {
+        const ActionRecord& action = tables.Actions[n];
         AddListItem(action.IsPrimary ? lvwPrimaryActions : lvwAlternateActions,
-                    "i" + std::to_string(n), action.Name, ActionIcon(action));
+                    "i" + std::to_string(n + 1), action.Name, ActionIcon(action));
     }
 }
