@@ -100,6 +100,7 @@ private:
     void lblORVWebsite_Click();
     void mnuRestore_Click();
     void mnuExit_Click();
+    void ShowStatus(const QString& text);
 
     // The tables.
     void LoadTests(SequenceTables& tables, bool primary);

@@ -4,7 +4,6 @@
 #include "engine/frmMain.h"
 #include "platform/Locations.h"
 #include "platform/Processes.h"
-#include "platform/qt/uHoverButton.h"
 #include "shared/DebugTrace.h"
 #include "shared/EventLog.h"
 #include "shared/TesterCommandLine.h"
@@ -37,7 +36,7 @@ void frmMain::Apply(const SequenceSteps& steps) {
             WriteDebugLog(step.Text, step.Level, step.Indent);
             break;
         case Kind::Status:
-            cmdStatusCaption->Caption(QString::fromStdString(step.Text));
+            ShowStatus(QString::fromStdString(step.Text));
             break;
         case Kind::StartInitTool:
             StartInitTool(step.Text);
@@ -120,7 +119,7 @@ void frmMain::TerminateTests() {
         WriteDebugLog("Test Process " + std::to_string(id) + " could not be ended", -1, IndentNone);
     tmrStartAlternateAction.stop();
     mEngine.TestsEnded();
-    cmdStatusCaption->Caption("");
+    ShowStatus("");
     WriteDebugLog("Unload frmAlternateActive", -1, IndentNone);
     mAlternateActive.reset();
     WriteDebugLog("End TerminateTests", 5, UnindentBefore);

@@ -19,32 +19,40 @@ int FirstSlot(bool primary) {
     return primary ? 0 : kTestTypeCount;
 }
 
+// A state's picture, and the word a screen reader says for it.
 struct ListState {
     const char* icon;
-    const char* toolTip;
+    const char* spoken;
 };
 
 ListState TestState(const TestRecord& test) {
     if (!test.Finished)
-        return {"cog", "Test Pending"};
+        return {"cog", "Waiting"};
     if (test.Failed)
-        return {"REDCROSS", "Test Failed"};
-    return {"GREENTICK", "Test Completed Successfully"};
+        return {"REDCROSS", "Failed"};
+    return {"GREENTICK", "Passed"};
 }
 
-const char* ActionIcon(const ActionRecord& action) {
+const char* TestToolTip(const TestRecord& test) {
+    if (!test.Finished)
+        return "Test Pending";
+    return test.Failed ? "Test Failed" : "Test Completed Successfully";
+}
+
+ListState ActionState(const ActionRecord& action) {
     if (action.Failed)
-        return "REDCROSS";
-    return action.Launched ? "GREENTICK" : "";
+        return {"REDCROSS", "Failed to start"};
+    return action.Launched ? ListState{"GREENTICK", "Started"} : ListState{"", "Not started"};
 }
 
-// Adds an item with its key and text, and its STATE sub-item with the icon of that key.
+// Adds an item with its key and text, and its STATE sub-item with the picture of the state.
 QTreeWidgetItem* AddListItem(QTreeWidget* list, const std::string& key, const std::string& text,
-                             const char* icon) {
+                             ListState state) {
     auto* item = new QTreeWidgetItem(list, {QString::fromStdString(text)});
     item->setData(0, Qt::UserRole, QString::fromStdString(key));
-    item->setData(1, Qt::UserRole, QString(icon));
-    item->setIcon(1, Pictures::StateIcon(icon));
+    item->setData(1, Qt::UserRole, QString(state.icon));
+    item->setData(1, Qt::AccessibleTextRole, QString(state.spoken));
+    item->setIcon(1, Pictures::StateIcon(state.icon));
     return item;
 }
 
@@ -122,11 +130,10 @@ void frmMain::RefreshLists() {
         const TestRecord& test = tables.Tests[slot];
         if (!test.Enabled)
             continue;
-        ListState state = TestState(test);
         QTreeWidgetItem* item = AddListItem(test.IsPrimary ? lvwPrimaryTests : lvwAlternateTests,
-                                            "i" + std::to_string(slot), test.Name, state.icon);
-        item->setToolTip(0, state.toolTip);
-        item->setToolTip(1, state.toolTip);
+                                            "i" + std::to_string(slot), test.Name, TestState(test));
+        item->setToolTip(0, TestToolTip(test));
+        item->setToolTip(1, TestToolTip(test));
     }
     lvwPrimaryActions->clear();
     lvwAlternateActions->clear();
@@ -134,6 +141,6 @@ void frmMain::RefreshLists() {
     for (size_t n = 0; n < tables.Actions.size(); ++n) {
         const ActionRecord& action = tables.Actions[n];
         AddListItem(action.IsPrimary ? lvwPrimaryActions : lvwAlternateActions,
-                    "i" + std::to_string(n + 1), action.Name, ActionIcon(action));
+                    "i" + std::to_string(n + 1), action.Name, ActionState(action));
     }
 }
