@@ -19,8 +19,9 @@ constexpr int kReplyIdleMilliseconds = 5000;
 // After an accept error (no descriptor left, say) accepting resumes after this pause.
 constexpr int kAcceptPauseMilliseconds = 250;
 // A reply whose sender has closed its end counts once the test's runner has ended, which a
-// runner does at once after its reply: it is looked at every 10 ms for a second.
-constexpr int kRunnerEndChecks = 100;
+// runner does at once after its reply: it is looked at every 10 ms for up to five seconds (a
+// machine under heavy load may be slow to end it).
+constexpr int kRunnerEndChecks = 500;
 constexpr int kRunnerEndPauseMilliseconds = 10;
 // The runner holding the sender's end of a connection, as the connection's property.
 const char* const kSenderProperty = "runner";
