@@ -7,7 +7,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QPromise>
+#include <thread>
 
 using platform::qt::Twips;
 using platform::qt::uHoverButton;
@@ -98,11 +99,17 @@ void frmSqlConnection::cmdTest_Click() {
     disconnect(&mTry, nullptr, this, nullptr);
     connect(&mTry, &QFutureWatcher<TryResult>::finished, this,
             [this, server] { ShowTryResult(mTry.result(), server); });
-    mTry.setFuture(QtConcurrent::run([tried] {
+    // The try runs on a thread of its own, never on the application's thread pool: the program
+    // waits for that pool when it ends, and a try that waits on its server is left behind.
+    QPromise<TryResult> promise;
+    mTry.setFuture(promise.future());
+    std::thread([tried, promise = std::move(promise)]() mutable {
+        promise.start();
         TryResult result;
         result.connected = tried.TryConnection(kTryTimeoutSeconds, result.error);
-        return result;
-    }));
+        promise.addResult(result);
+        promise.finish();
+    }).detach();
 }
 
 void frmSqlConnection::ShowTryResult(const TryResult& result, const std::string& server) {

@@ -4,7 +4,6 @@
 #include "platform/Locations.h"
 #include "platform/MessageBox.h"
 #include "platform/Processes.h"
-#include "platform/qt/uHoverButton.h"
 #include "shared/DebugTrace.h"
 #include "shared/EventLog.h"
 #include "shared/ovGeneral.h"
@@ -70,7 +69,7 @@ bool frmMain::Form_Load() {
         Form_Unload();
         return false;
     }
-    cmdStatusCaption->Caption("");
+    ShowStatus("");
     show();
     TriggerTestSequence();
     return !mUnloaded;

@@ -3,20 +3,16 @@
 // starts the actions of the sequence that completes, and lives in the notification area.
 #pragma once
 
-#include "shared/ActionRecord.h"
+#include "engine/SequenceEngine.h"
 #include "shared/CSettings.h"
-#include "shared/TestRecord.h"
 
-#include <QDateTime>
 #include <QList>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
-#include <array>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 class QAction;
 class QGroupBox;
@@ -35,7 +31,7 @@ class frmMain : public QWidget {
     Q_OBJECT
 public:
     // Slots 0 to 6 are the primary tests of types 0 to 6, slots 7 to 13 the alternate ones.
-    static constexpr int kTestSlots = 14;
+    static constexpr int kTestSlots = SequenceTables::kTestSlots;
     // The reply listener takes the first free port from here up to 65535.
     static constexpr int kFirstReplyPort = 8925;
 
@@ -59,6 +55,10 @@ public:
     void TriggerActionSequence(bool bPrimary);
 
     void mnuUpdateInfo_Click();
+
+    // Replies count only from the runners that this window started and still holds. The
+    // window's own tests start no runner and send the replies themselves: they switch it off.
+    void CheckReplySenders(bool check) { mCheckSenders = check; }
 
     // The window's commands (each label, button or menu item runs one of them).
     void mnuRunTests_Click();
@@ -100,48 +100,43 @@ private:
     void lblORVWebsite_Click();
     void mnuRestore_Click();
     void mnuExit_Click();
+    void ShowStatus(const QString& text);
 
     // The tables.
-    void LoadTests(bool primary);
-    void LoadActions(bool primary);
+    void LoadTests(SequenceTables& tables, bool primary);
+    void LoadActions(SequenceTables& tables, bool primary);
     std::int32_t LoadedActionCount(bool primary) const;
     void FitWidthTo(const QGroupBox* frame);
 
-    // The test run and the runners.
-    void StartInitTool();
-    void StartRunner(TestRecord& test);
+    // Carrying out what the sequence engine answers.
+    void Apply(const SequenceSteps& steps);
+    void StartInitTool(const std::string& line);
+    void StartRunner(int slot);
     void EndRunner(pid_t id);
-    void StartAlternateCountdown();
+    void LaunchAction(int index);
+    void EnableCommands(bool enabled);
     void tmrCheckTestProcesses_Timer();
+    void tmrStartAlternateAction_Timer();
 
     // The reply listener.
     void sckReply_ConnectionRequest();
     void sckReply_AcceptError();
+    bool IsFromRunner(QTcpSocket* socket);
     void MakeRoomForConnection();
     void DropReplyConnection(QTcpSocket* socket);
     void sckReply_DataArrival(QTcpSocket* socket);
-    void ProcessReply(const QByteArray& s);
-    bool SequenceComplete(bool primary) const;
-
-    // The action sequences and the countdown.
-    bool LaunchAction(ActionRecord& action);
-    void EnableCommands(bool enabled);
-    void tmrStartAlternateAction_Timer();
+    void ProcessReply(const QByteArray& s, pid_t sender, int attempt = 0);
 
     std::unique_ptr<CSettings> mSettings;
     bool mInSettings = false;
     bool mStartingActions = false; // the actions of a sequence are being started
-    std::array<TestRecord, kTestSlots> mTests;
-    bool mPrimaryComplete = false;
-    bool mAlternateComplete = false;
-    QDateTime mAlternateStart;
-    std::vector<ActionRecord> mActions; // action number n is mActions[n - 1]
+    // The tables, the state of the test run and its rules.
+    SequenceEngine mEngine;
     QSystemTrayIcon* mTrayIcon = nullptr;
     std::int32_t mReplyPort = 0;
 
     bool mUnloaded = false;
-    // Slots whose runner was found gone at the last check (failed at the next one).
-    std::array<bool, kTestSlots> mRunnerGone{};
+    bool mCheckSenders = true;
 
     QWidget* picSweep = nullptr;
     QLabel* imgLogo = nullptr;

@@ -1,16 +1,18 @@
-// The test run: the initialisation tool, one runner per enabled test, and ending the runners.
+// Carrying out the sequence engine's answers: the initialisation tool, one runner per enabled
+// test, ending the runners, the countdown, the banner and the actions of a sequence.
 #include "engine/frmAlternateActive.h"
 #include "engine/frmMain.h"
 #include "platform/Locations.h"
 #include "platform/Processes.h"
-#include "platform/Text.h"
-#include "platform/qt/uHoverButton.h"
 #include "shared/DebugTrace.h"
 #include "shared/EventLog.h"
 #include "shared/TesterCommandLine.h"
 #include "shared/modZelvane.h"
 #include "shared/ovGeneral.h"
 #include "shared/toolkit/CoreTools.h"
+
+#include <QAction>
+#include <QMenu>
 
 namespace {
 
@@ -19,78 +21,82 @@ const char* const kRunnerFileName = "ovZelvaneTester";
 // user's, or one that does not go away) cannot hold the program for ever.
 constexpr int kMaxTerminateAttempts = 50;
 
-// An action that starts one of the maker's programs.
-bool IsMakerProgram(const std::string& path) {
-    std::string lower = platform::LowerCase(path);
-    return lower.find("/veltrane") != std::string::npos ||
-           lower.find("/orvanta") != std::string::npos;
-}
-
-std::string CountItem(const char* name, int count) {
-    return count != 0 ? std::string(" /") + name + "=" + std::to_string(count) : "";
-}
-
 } // namespace
+
+void frmMain::Apply(const SequenceSteps& steps) {
+    using Kind = SequenceStep::Kind;
+    for (const SequenceStep& step : steps) {
+        if (mUnloaded) // the session ended while an action ran
+            return;
+        switch (step.What) {
+        case Kind::Log:
+            WriteToLogFile(step.Text);
+            break;
+        case Kind::Trace:
+            WriteDebugLog(step.Text, step.Level, step.Indent);
+            break;
+        case Kind::Status:
+            ShowStatus(QString::fromStdString(step.Text));
+            break;
+        case Kind::StartInitTool:
+            StartInitTool(step.Text);
+            break;
+        case Kind::StartRunner:
+            StartRunner(step.Index);
+            break;
+        case Kind::WatchRunners:
+            tmrCheckTestProcesses.start();
+            break;
+        case Kind::StopWatchingRunners:
+            tmrCheckTestProcesses.stop();
+            break;
+        case Kind::StartCountdown:
+            tmrStartAlternateAction.start();
+            break;
+        case Kind::StopCountdown:
+            tmrStartAlternateAction.stop();
+            break;
+        case Kind::StartActions:
+            TriggerActionSequence(step.Primary);
+            break;
+        case Kind::EndTests:
+            TerminateTests();
+            break;
+        case Kind::ShowBanner:
+            mAlternateActive = std::make_unique<frmAlternateActive>();
+            mAlternateActive->show();
+            break;
+        case Kind::Launch:
+            LaunchAction(step.Index);
+            break;
+        case Kind::RefreshLists:
+            RefreshLists();
+            break;
+        case Kind::Minimise:
+            showMinimized();
+            break;
+        }
+    }
+}
 
 void frmMain::TriggerTestSequence() {
     if (mInSettings)
         return;
-    mPrimaryComplete = true;
-    mAlternateComplete = true;
-    bool alternate = mSettings->UseAlternateSequence();
-    cmdStatusCaption->Caption(alternate ? "Checking Primary and Alternate tests"
-                                        : "Checking Primary tests");
-    StartInitTool();
-    WriteToLogFile("Start Tests");
-    mRunnerGone = {};
-    for (TestRecord& test : mTests) {
-        if (!test.Enabled)
-            continue;
-        (test.IsPrimary ? mPrimaryComplete : mAlternateComplete) = false;
-        WriteToLogFile(std::string(test.IsPrimary ? "Primary" : "Alternate") +
-                       " test: " + TestTypeName(test.TestType) + " " + test.Data);
-        StartRunner(test);
-    }
-    WriteToLogFile("\r\n");
-    if (!mPrimaryComplete || !mAlternateComplete)
-        tmrCheckTestProcesses.start();
-    if (mPrimaryComplete) {
-        WriteToLogFile("No Primary Tests, so effectively all Complete");
-        tmrStartAlternateAction.stop();
-        TriggerActionSequence(true);
-    } else if (alternate && mAlternateComplete) {
-        StartAlternateCountdown();
-        WriteToLogFile(
-            "No Alternate Tests, so effectively all complete.  Alternate Sequence Start in " +
-            std::to_string(mSettings->AlternateSequenceDelay()) + " seconds");
-    }
+    Apply(mEngine.StartRun(mSettings->UseAlternateSequence(), mSettings->AlternateSequenceDelay(),
+                           SequenceEngine::Clock::now()));
 }
 
-void frmMain::StartRunner(TestRecord& test) {
+void frmMain::StartRunner(int slot) {
+    const TestRecord& test = mEngine.Tables().Tests[slot];
     std::string line = TesterCommandLine(mReplyPort, test.TestType, test.IsPrimary, test.Data);
     CoreTools::ProcessInfo info;
     // The runner joins its arguments with blanks: the whole line goes as one argument.
     std::string program = platform::JoinPath(platform::ProgramFolder(), kRunnerFileName);
-    if (CoreTools::RunProgram(program, {line}, false, info) == 0)
-        WriteToLogFile("ZelvaneTester failed to execute");
-    else
-        test.ProcessId = info.ProcessId;
+    CoreTools::RunProgram(program, {line}, false, info);
+    Apply(mEngine.RunnerStarted(slot, info.ProcessId));
 }
 
-void frmMain::StartInitTool() {
-    std::string line;
-    for (const TestRecord& test : mTests)
-        if (test.Enabled)
-            line += std::string(" /") + (test.IsPrimary ? "p" : "a") + "pndwois"[test.TestType];
-    int counts[2][2] = {}; // [primary][all, maker's]
-    for (const ActionRecord& action : mActions) {
-        if (action.Data.empty())
-            continue;
-        ++counts[action.IsPrimary][0];
-        counts[action.IsPrimary][1] += IsMakerProgram(action.Data);
-    }
-    line += CountItem("PAcTot", counts[1][0]) + CountItem("PVtAcTot", counts[1][1]) +
-            CountItem("AAcTot", counts[0][0]) + CountItem("AVtAcTot", counts[0][1]);
+void frmMain::StartInitTool(const std::string& line) {
     CoreTools::ProcessInfo info;
     CoreTools::RunProgram(platform::JoinPath(platform::ProgramFolder(), "InitTool/ZelvaneInit"),
                           platform::SplitCommandLine(line), false, info);
@@ -100,7 +106,7 @@ void frmMain::TerminateTests() {
     WriteDebugLog("Start TerminateTests", 5, IndentAfter);
     tmrCheckTestProcesses.stop();
     // The runners of this run by their ids, also when their program file has been moved away.
-    for (const TestRecord& test : mTests)
+    for (const TestRecord& test : mEngine.Tables().Tests)
         if (platform::IsOwnChild(test.ProcessId))
             EndRunner(test.ProcessId);
     std::string folder = platform::ProgramFolder();
@@ -112,7 +118,8 @@ void frmMain::TerminateTests() {
     if (id != 0)
         WriteDebugLog("Test Process " + std::to_string(id) + " could not be ended", -1, IndentNone);
     tmrStartAlternateAction.stop();
-    cmdStatusCaption->Caption("");
+    mEngine.TestsEnded();
+    ShowStatus("");
     WriteDebugLog("Unload frmAlternateActive", -1, IndentNone);
     mAlternateActive.reset();
     WriteDebugLog("End TerminateTests", 5, UnindentBefore);
@@ -123,35 +130,42 @@ void frmMain::EndRunner(pid_t id) {
     platform::EndProcess(id);
 }
 
-// A runner that has gone without a reply: its test is marked failed one check later (a reply
-// sent just before the runner ended is read in between).
 void frmMain::tmrCheckTestProcesses_Timer() {
-    bool pending = false;
-    bool failed = false;
-    for (TestRecord& test : mTests) {
-        if (!test.Enabled || test.Finished)
-            continue;
-        bool& gone = mRunnerGone[&test - mTests.data()];
-        if (IsProcessRunning(test.ProcessId)) {
-            pending = true;
-        } else if (!gone) {
-            gone = true;
-            pending = true;
-        } else {
-            test.Finished = true;
-            test.Failed = true;
-            failed = true;
-            WriteToLogFile(std::string("Test Failed: ") +
-                           (test.IsPrimary ? "Primary" : "Alternate") + " " + test.Name);
-        }
-    }
-    if (!pending)
-        tmrCheckTestProcesses.stop();
-    if (failed)
-        RefreshLists();
+    Apply(mEngine.CheckRunners(IsProcessRunning));
 }
 
-void frmMain::StartAlternateCountdown() {
-    mAlternateStart = QDateTime::currentDateTime().addSecs(mSettings->AlternateSequenceDelay());
-    tmrStartAlternateAction.start();
+void frmMain::tmrStartAlternateAction_Timer() {
+    Apply(mEngine.Tick(SequenceEngine::Clock::now()));
+}
+
+void frmMain::TriggerActionSequence(bool bPrimary) {
+    EnableCommands(false);
+    Apply(mEngine.ActionsStart(bPrimary));
+    if (mUnloaded) { // the session ended while an action ran
+        WriteDebugLog("Exit frmMain:TriggerActionSequence - Zelvane is shutting down", 10,
+                      UnindentBefore);
+        return;
+    }
+    EnableCommands(true);
+    Apply(mEngine.ActionsFinished(bPrimary));
+}
+
+// The settings and Run Tests commands are off while the actions start: they would end the
+// runners or reload the tables under the running sequence.
+void frmMain::EnableCommands(bool enabled) {
+    mStartingActions = !enabled;
+    mnuOptions->setEnabled(enabled);
+    mnuRunTests->setEnabled(enabled);
+}
+
+// Starts the action's program with its command line split into arguments (never through a
+// shell). Linux has no general way to start a program minimised: every program starts
+// normally.
+void frmMain::LaunchAction(int index) {
+    const ActionRecord action = mEngine.Tables().Actions[static_cast<size_t>(index)];
+    CoreTools::ProcessInfo info;
+    bool started =
+        CoreTools::RunProgram(action.Data, platform::SplitCommandLine(action.CommandLine),
+                              action.WaitFor, info) != 0;
+    Apply(mEngine.ActionLaunched(index, started));
 }

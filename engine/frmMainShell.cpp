@@ -97,6 +97,7 @@ void frmMain::BuildWindow() {
                                Twips(kStatusHeight));
     cmdStatusCaption = new uHoverButton(this);
     cmdStatusCaption->setObjectName("cmdStatusCaption");
+    cmdStatusCaption->setAccessibleName("Status");
     cmdStatusCaption->setGeometry(lblStatusDesc->geometry().right() + 1, Twips(kStatusTop),
                                   Twips(3000), Twips(kStatusHeight));
     hovGo = new uHoverButton(this);
@@ -279,6 +280,12 @@ void frmMain::changeEvent(QEvent* event) {
 void frmMain::Form_Resize() {
     if (isMinimized() && QSystemTrayIcon::isSystemTrayAvailable())
         QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
+}
+
+// The status line's text is also its description, which screen readers read with its name.
+void frmMain::ShowStatus(const QString& text) {
+    cmdStatusCaption->Caption(text);
+    cmdStatusCaption->setAccessibleDescription(text);
 }
 
 void frmMain::mnuRestore_Click() {

@@ -19,32 +19,40 @@ int FirstSlot(bool primary) {
     return primary ? 0 : kTestTypeCount;
 }
 
+// A state's picture, and the word a screen reader says for it.
 struct ListState {
     const char* icon;
-    const char* toolTip;
+    const char* spoken;
 };
 
 ListState TestState(const TestRecord& test) {
     if (!test.Finished)
-        return {"cog", "Test Pending"};
+        return {"cog", "Waiting"};
     if (test.Failed)
-        return {"REDCROSS", "Test Failed"};
-    return {"GREENTICK", "Test Completed Successfully"};
+        return {"REDCROSS", "Failed"};
+    return {"GREENTICK", "Passed"};
 }
 
-const char* ActionIcon(const ActionRecord& action) {
+const char* TestToolTip(const TestRecord& test) {
+    if (!test.Finished)
+        return "Test Pending";
+    return test.Failed ? "Test Failed" : "Test Completed Successfully";
+}
+
+ListState ActionState(const ActionRecord& action) {
     if (action.Failed)
-        return "REDCROSS";
-    return action.Launched ? "GREENTICK" : "";
+        return {"REDCROSS", "Failed to start"};
+    return action.Launched ? ListState{"GREENTICK", "Started"} : ListState{"", "Not started"};
 }
 
-// Adds an item with its key and text, and its STATE sub-item with the icon of that key.
+// Adds an item with its key and text, and its STATE sub-item with the picture of the state.
 QTreeWidgetItem* AddListItem(QTreeWidget* list, const std::string& key, const std::string& text,
-                             const char* icon) {
+                             ListState state) {
     auto* item = new QTreeWidgetItem(list, {QString::fromStdString(text)});
     item->setData(0, Qt::UserRole, QString::fromStdString(key));
-    item->setData(1, Qt::UserRole, QString(icon));
-    item->setIcon(1, Pictures::StateIcon(icon));
+    item->setData(1, Qt::UserRole, QString(state.icon));
+    item->setData(1, Qt::AccessibleTextRole, QString(state.spoken));
+    item->setIcon(1, Pictures::StateIcon(state.icon));
     return item;
 }
 
@@ -52,25 +60,25 @@ QTreeWidgetItem* AddListItem(QTreeWidget* list, const std::string& key, const st
 
 void frmMain::LoadConfiguration() {
     WriteToLogFile("Load Test/Action Configuration");
-    mTests = {};
-    mActions.clear();
-    LoadTests(true);
-    LoadActions(true);
+    SequenceTables tables;
+    LoadTests(tables, true);
+    LoadActions(tables, true);
     if (mSettings->UseAlternateSequence()) {
-        LoadTests(false);
-        LoadActions(false);
+        LoadTests(tables, false);
+        LoadActions(tables, false);
         FitWidthTo(fraAlternate);
         fraAlternate->show();
     } else {
         FitWidthTo(fraPrimary);
         fraAlternate->hide();
     }
+    mEngine.Load(std::move(tables));
     WriteToLogFile("Configuration Loaded\r\n");
 }
 
-void frmMain::LoadTests(bool primary) {
+void frmMain::LoadTests(SequenceTables& tables, bool primary) {
     for (std::int32_t t = 0; t < kTestTypeCount; ++t) {
-        TestRecord& test = mTests[FirstSlot(primary) + t];
+        TestRecord& test = tables.Tests[FirstSlot(primary) + t];
         test.Enabled = mSettings->TestEnabled(primary, t);
         test.Name = TestTypeName(t);
         test.Data = mSettings->TestData(primary, t);
@@ -81,7 +89,7 @@ void frmMain::LoadTests(bool primary) {
     }
 }
 
-void frmMain::LoadActions(bool primary) {
+void frmMain::LoadActions(SequenceTables& tables, bool primary) {
     const std::int32_t count = LoadedActionCount(primary);
     if (primary)
         WriteDebugLog("Primary Action Count" + std::to_string(count), 10, IndentNone);
@@ -95,7 +103,7 @@ void frmMain::LoadActions(bool primary) {
         action.WaitFor = mSettings->ActionWaitFor(primary, k);
         action.StartMinimized = mSettings->ActionStartMinimized(primary, k);
         action.IsPrimary = primary;
-        mActions.push_back(action);
+        tables.Actions.push_back(action);
         WriteToLogFile(SequenceName(primary) + " Action: " + action.Name + " (" + action.Data +
                        " " + action.CommandLine + "), Wait for action to complete is " +
                        (action.WaitFor ? "ON" : "OFF"));
@@ -117,21 +125,22 @@ std::int32_t frmMain::LoadedActionCount(bool primary) const {
 void frmMain::RefreshLists() {
     lvwPrimaryTests->clear();
     lvwAlternateTests->clear();
+    const SequenceTables& tables = mEngine.Tables();
     for (int slot = 0; slot < kTestSlots; ++slot) {
-        const TestRecord& test = mTests[slot];
+        const TestRecord& test = tables.Tests[slot];
         if (!test.Enabled)
             continue;
-        ListState state = TestState(test);
         QTreeWidgetItem* item = AddListItem(test.IsPrimary ? lvwPrimaryTests : lvwAlternateTests,
-                                            "i" + std::to_string(slot), test.Name, state.icon);
-        item->setToolTip(0, state.toolTip);
-        item->setToolTip(1, state.toolTip);
+                                            "i" + std::to_string(slot), test.Name, TestState(test));
+        item->setToolTip(0, TestToolTip(test));
+        item->setToolTip(1, TestToolTip(test));
     }
     lvwPrimaryActions->clear();
     lvwAlternateActions->clear();
-    for (size_t n = 1; n <= mActions.size(); ++n) {
-        const ActionRecord& action = mActions[n - 1];
+    // Action keys count from i1, in table order.
+    for (size_t n = 0; n < tables.Actions.size(); ++n) {
+        const ActionRecord& action = tables.Actions[n];
         AddListItem(action.IsPrimary ? lvwPrimaryActions : lvwAlternateActions,
-                    "i" + std::to_string(n), action.Name, ActionIcon(action));
+                    "i" + std::to_string(n + 1), action.Name, ActionState(action));
     }
 }

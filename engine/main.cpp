@@ -8,8 +8,11 @@
 #include "platform/qt/SessionEnd.h"
 
 #include <QApplication>
+#include <cstdlib>
 
-int main(int argc, char* argv[]) {
+namespace {
+
+int Run(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Zelvane");
     QApplication::setQuitOnLastWindowClosed(false);
@@ -24,4 +27,13 @@ int main(int argc, char* argv[]) {
     if (!window.Form_Load())
         return 0;
     return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    int code = Run(argc, argv);
+    // End at once: a connection try of the SQL Server dialog that still waits on its server
+    // runs on a thread of its own, which is left behind, and nothing is left to write.
+    std::_Exit(code);
 }

@@ -35,6 +35,7 @@ protected:
 
     bool Load() {
         window_ = std::make_unique<frmMain>();
+        window_->CheckReplySenders(false);
         return window_->Form_Load();
     }
 

@@ -186,17 +186,17 @@ TEST_F(Zelvane, TheRunnersAreGivenThePortTheListenerTook) {
                        : TesterCommandLine(port, 4, true, "no such device")) +
                       "\n");
 
-    // Random data never crashes the listener; a well-formed reply still completes the test.
+    // Random data never crashes the listener; the runner's own reply still completes its test.
     for (int i = 0; i < 20; ++i)
         Send(port, std::string(static_cast<size_t>(1 + i * 37), static_cast<char>(i * 13)));
-    Send(port, ReplyMessage(1, true));
+    std::filesystem::create_directories(At("missing"));
     EXPECT_TRUE(WaitForLine("Test Success: Primary Network Location Available"));
     EXPECT_EQ(CountLogLines("All Primary Tests Complete"), 0);
     EXPECT_TRUE(Stop(pid));
 }
 
 // When the process has no descriptor left, accepting fails: the listener tries again after a
-// pause, so a flood of connections that used up the descriptors delays a reply but loses none.
+// pause, so connections that came while the descriptors were used up delay a reply but lose none.
 TEST_F(Zelvane, ARepliesGetsThroughAfterAFloodUsedUpTheDescriptors) {
     EnableTest(true, 1, At("later"));
     AddAction(true, "Primary", Script("primary"));
@@ -220,18 +220,20 @@ TEST_F(Zelvane, ARepliesGetsThroughAfterAFloodUsedUpTheDescriptors) {
         auto entries = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd");
         return static_cast<rlim_t>(std::distance(begin(entries), end(entries)));
     };
-    rlimit limit{descriptors() + 4, descriptors() + 4};
-    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &limit, nullptr), 0);
+    rlimit old{};
+    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, nullptr, &old), 0);
+    rlimit full{descriptors(), old.rlim_max};
+    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &full, nullptr), 0);
 
-    // Idle connections (fewer than the listener's queue holds, so that connecting never blocks)
-    // until every descriptor is in use and connections wait that cannot be accepted. They stay a
-    // while, so that the listener meets the accept error before they go.
+    // Connections (fewer than the listener's queue holds, so that connecting never blocks) that
+    // cannot be accepted while every descriptor is in use. They stay a while, so that the
+    // listener meets the accept error before the descriptors come back.
     std::vector<int> flood;
     for (int i = 0; i < 40; ++i)
         flood.push_back(ConnectOnLoopback(port));
-    ASSERT_TRUE(
-        WaitUntil([&] { return descriptors() >= limit.rlim_cur && Listening(pid).waiting > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return Listening(pid).waiting > 0; }));
     std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &old, nullptr), 0);
     for (int fd : flood)
         close(fd);
     // The listener takes up its queue again, and the reply that follows gets through.
@@ -240,6 +242,42 @@ TEST_F(Zelvane, ARepliesGetsThroughAfterAFloodUsedUpTheDescriptors) {
     EXPECT_TRUE(WaitForLine("Primary action sequence finished"));
     EXPECT_EQ(CountLogLines("All Primary Tests Complete"), 1);
     EXPECT_EQ(RecordOf(1), std::vector<std::string>{"start primary"});
+    EXPECT_TRUE(Stop(pid));
+}
+
+// A reply counts only from the runner of its test. One whose sender keeps its end open is
+// closed unread; one whose sender closed its end counts only once the test's runner has ended.
+// After the runner's own reply, more replies for that test start nothing again.
+TEST_F(Zelvane, RepliesFromOtherProcessesStartNothing) {
+    EnableTest(true, 1, At("later"));
+    AddAction(true, "Primary", Script("primary"));
+    pid_t pid = Start();
+    int port = WaitForPort(pid);
+    ASSERT_TRUE(WaitUntil([this] { return Runners().size() == 1; }));
+    std::string trace = At("var/log/DebugFiles/Zelvane.") + TodayText() + ".log";
+    auto traced = [&](const std::string& text) {
+        return WaitUntil([&] { return Occurrences(ReadFile(trace), text) > 0; });
+    };
+
+    int held = ConnectOnLoopback(port);
+    std::string reply = ReplyMessage(1, true);
+    ASSERT_EQ(write(held, reply.data(), reply.size()), static_cast<ssize_t>(reply.size()));
+    char byte = 0;
+    EXPECT_LE(read(held, &byte, 1), 0); // closed by Zelvane
+    close(held);
+    EXPECT_TRUE(traced(" closed unread: its sender is not a runner of Zelvane"));
+    Send(port, reply);
+    EXPECT_TRUE(traced("Reply ignored: the runner of its test has not ended"));
+    EXPECT_EQ(CountLogLines("Test Success: Primary Network Location Available"), 0);
+
+    std::filesystem::create_directories(At("later"));
+    ASSERT_TRUE(WaitForLine("Primary action sequence finished"));
+    for (const std::string& again : {reply, reply, ReplyMessage(99, true), reply})
+        Send(port, again);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(RecordOf(1), std::vector<std::string>{"start primary"});
+    EXPECT_EQ(CountLogLines("Test Success: Primary Network Location Available"), 1);
+    EXPECT_EQ(CountLogLines("Starting Primary action sequence"), 1);
     EXPECT_TRUE(Stop(pid));
 }
 
@@ -289,25 +327,30 @@ TEST(ZelvaneHelp, TheHelpSetSitsInTheProgramFolder) {
     EXPECT_TRUE(std::filesystem::exists(help / "search.js"));
 }
 
-// The only test that holds port 8925 itself; no other test assumes a port.
+// The first free port from 8925 up, held by the test: Zelvane takes another one, and gives it to
+// its runners. Whatever other programs hold on the machine, the test holds its own port.
 TEST_F(Zelvane, APortInUseMovesTheListenerUp) {
-    int holder = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(8925);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    // Another test's Zelvane may hold the port for a while. Connections that a listener closed
-    // itself (idle ones it dropped) linger on the port in TIME_WAIT: they do not keep it, as they
-    // do not keep it from Zelvane either.
-    int reuse = 1;
-    setsockopt(holder, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-    ASSERT_TRUE(WaitUntil(
-        [&] { return bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0; }));
-    ASSERT_EQ(listen(holder, 1), 0);
+    int holder = -1;
+    int held = 8925;
+    for (; holder < 0 && held <= 65535; ++held) {
+        holder = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(held));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(holder, 1) != 0) {
+            close(holder);
+            holder = -1;
+        }
+    }
+    --held;
+    ASSERT_GE(holder, 0);
     EnableTest(true, 1, At("missing"));
     pid_t pid = Start();
     int port = WaitForPort(pid);
-    EXPECT_GT(port, 8925);
+    EXPECT_GE(port, 8925);
+    EXPECT_NE(port, held);
     ASSERT_TRUE(WaitUntil([this] { return Runners().size() == 1; }));
     EXPECT_NE(RunnerCommandLines().front().second.find("ReplyPort=" + std::to_string(port) + " "),
               std::string::npos);

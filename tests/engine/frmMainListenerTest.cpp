@@ -148,6 +148,8 @@ TEST_F(Listener, HoldsAFewConnectionsAndDropsIdleOnes) {
     EXPECT_TRUE(SpinUntil(
         [&] { return held() == 0 && std::all_of(clients.begin(), clients.end(), dropped); }));
 
+    // The test found no runner and has failed meanwhile: a new run waits for it again.
+    window_->mnuRunTests_Click();
     SendReply(QByteArray("SUCCESS\x17"
                          "1\x17"
                          "1"));
@@ -159,11 +161,12 @@ TEST_F(Listener, ClosedConnectionsAreReleased) {
     ASSERT_TRUE(Load());
     auto* listener = window_->findChild<QTcpServer*>();
     for (int i = 0; i < 50; ++i)
-        SendReply(QByteArray::fromStdString(ReplyMessage(5, true)));
-    // A test that is not enabled is marked all the same, once per message.
-    ASSERT_TRUE(
-        SpinUntil([this] { return CountLogLines("Test Success: Primary Wave In Device") == 50; }));
+        SendReply(QByteArray::fromStdString(ReplyMessage(1, true)));
+    // The first finishes the test; the others finish nothing and change nothing.
+    ASSERT_TRUE(SpinUntil([this] { return CountLogLines("All Primary Tests Complete") == 1; }));
     EXPECT_TRUE(SpinUntil([&] { return listener->findChildren<QTcpSocket*>().empty(); }));
+    EXPECT_EQ(CountLogLines("Test Success: Primary Network Location Available"), 1);
+    EXPECT_EQ(CountLogLines("Starting Primary action sequence"), 1);
 }
 
 } // namespace

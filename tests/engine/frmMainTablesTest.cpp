@@ -63,6 +63,31 @@ TEST_F(Tables, ListsBothSequencesWithSlotKeysPendingStateAndActionNumbers) {
     EXPECT_EQ(Occurrences(trace, "Alternate Action Count3\r\n"), 3u);
 }
 
+// A screen reader tells the states apart by their words, and reads the status line's text with
+// its name.
+TEST_F(Tables, StatesAndTheStatusLineHaveWordsForScreenReaders) {
+    EnableTest(true, 1, "/nowhere");
+    EnableTest(true, 3, "100");
+    AddAction(true, "Missing", At("missing"));
+    ASSERT_TRUE(Load());
+    SendReply(QByteArray::fromStdString(ReplyMessage(3, true)));
+    ASSERT_TRUE(SpinUntil([this] { return IconOf("lvwPrimaryTests", "i3") == "GREENTICK"; }));
+    auto spoken = [this](const char* list, int row) {
+        return window_->findChild<QTreeWidget*>(list)
+            ->topLevelItem(row)
+            ->data(1, Qt::AccessibleTextRole)
+            .toString()
+            .toStdString();
+    };
+    EXPECT_EQ(spoken("lvwPrimaryTests", 0), "Waiting");
+    EXPECT_EQ(spoken("lvwPrimaryTests", 1), "Passed");
+    EXPECT_EQ(spoken("lvwPrimaryActions", 0), "Not started");
+    auto* status = window_->findChild<platform::qt::uHoverButton*>("cmdStatusCaption");
+    EXPECT_EQ(status->accessibleName(), "Status");
+    EXPECT_EQ(status->accessibleDescription().toStdString(), StatusCaption());
+    EXPECT_EQ(StatusCaption(), "Checking Primary tests");
+}
+
 TEST_F(Tables, WithoutAnAlternateSequenceOnlyThePrimaryFrameShows) {
     CoreTools::SetDebugLevel(10);
     EnableTest(true, 2, "/mnt");
