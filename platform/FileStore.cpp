@@ -125,8 +125,12 @@ int OpenLockFile(const std::string& path, int operation) {
     int fd = open(lockFile.c_str(), access);
     if (fd < 0 && errno == ENOENT) // creating takes the folder's lock: only when missing
         fd = open(lockFile.c_str(), access | O_CREAT, 0644);
-    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        int refusal = errno;
         fd = open(lockFile.c_str(), O_RDONLY | O_NOFOLLOW | kOpenFlags);
+        if (fd < 0)
+            errno = refusal; // why the file cannot be changed
+    }
     return fd;
 }
 
