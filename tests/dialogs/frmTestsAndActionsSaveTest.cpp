@@ -150,6 +150,17 @@ protected:
         return {ReadFile(SettingsFile()), ReadFile(At("etc/zelvane/credentials")),
                 ReadFile(LogFile())};
     }
+    // Ticks the primary SQL Server test and enters the server with the login sa and a password.
+    void EnterSqlConnection(const std::string& server) {
+        WhenShown<frmSqlConnection>([server](frmSqlConnection* sql) {
+            TypeOver(sql, "txtServer", server);
+            TypeOver(sql, "txtLogin", "sa");
+            TypeOver(sql, "txtPassword", "s3cret");
+            Click(sql, "cmdOK");
+        });
+        Tick(Box("chkSQLServer", 0));
+        ClickOn(Button("cmdSQLConnection", 0));
+    }
 };
 
 // A failed check shows its message, moves the focus and writes nothing.
@@ -233,14 +244,7 @@ TEST_F(TestsAndActionsOK, OKWritesBothSequencesTheConnectionsAndOneLogEntry) {
     TypeOver(Field("txtPingServer", 0), "10.0.0.1");
     Tick(Box("chkDrive", 0));
     List("cboDrive", 0)->setCurrentIndex(3);
-    WhenShown<frmSqlConnection>([](frmSqlConnection* sql) {
-        TypeOver(sql, "txtServer", "127.0.0.1,1433");
-        TypeOver(sql, "txtLogin", "sa");
-        TypeOver(sql, "txtPassword", "s3cret");
-        Click(sql, "cmdOK");
-    });
-    Tick(Box("chkSQLServer", 0));
-    ClickOn(Button("cmdSQLConnection", 0));
+    EnterSqlConnection("127.0.0.1,1433");
     EXPECT_EQ(Field("txtSQLServer", 0)->text(), "127.0.0.1,1433");
     Actions(0)->setCurrentRow(1);
     ClickOn(Button("cmdActionDelete", 0));
@@ -308,14 +312,7 @@ TEST_F(TestsAndActionsOK, ASaveThatFailsSaysWhyAndKeepsTheDialogOpen) {
         boxes_.shown.clear();
         frmTestsAndActions& dialog = Open();
         TypeOver(Field("txtTime", 0), "20");
-        WhenShown<frmSqlConnection>([](frmSqlConnection* sql) {
-            TypeOver(sql, "txtServer", "db1");
-            TypeOver(sql, "txtLogin", "sa");
-            TypeOver(sql, "txtPassword", "s3cret");
-            Click(sql, "cmdOK");
-        });
-        Tick(Box("chkSQLServer", 0));
-        ClickOn(Button("cmdSQLConnection", 0));
+        EnterSqlConnection("db1");
         Actions(0)->setCurrentRow(0);
         ClickOn(Button("cmdActionDelete", 0));
         std::string before = ReadFile(SettingsFile());
