@@ -1,7 +1,7 @@
 // Reading and writing a full configuration: both sequences with 7 tests and 99 actions each,
 // plus the program settings, as loading the main window's tables and the Tests and Actions
 // dialog's OK do. Goals: a full read within 20 ms, a full write within 250 ms, a full save in
-// one update (the dialogs' OK) within 20 ms.
+// one update (the dialogs' OK) within 100 ms.
 //
 // Settings files with lone-CR line ends (a careless editor's): reading every setting of such a
 // text of 10 MB within 1 s, removing a name repeated all through it within 1 s, and reading the
