@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 #include "platform/qt/Twips.h"
 #include "platform/qt/uHoverButton.h"
+#include "shared/modReg2Ini.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -143,6 +144,12 @@ void Complain(const std::string& text, QWidget* focus) {
     platform::ShowMessageBox(text, platform::MessageIcon::Exclamation);
     if (focus)
         focus->setFocus();
+}
+
+void ComplainSaveFailed(const SaveFailure& failure) {
+    platform::ShowMessageBox("The settings could not be saved.\n\nThe file " + failure.file +
+                                 " cannot be written: " + failure.reason + ".",
+                             platform::MessageIcon::Critical);
 }
 
 void KeepOnOneLine(QLineEdit* box) {

@@ -6,6 +6,8 @@
 #include <QRect>
 #include <string>
 
+struct SaveFailure;
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -70,6 +72,10 @@ void UseDialogFont(QWidget* window);
 // An exclamation message box without a title of its own; then the focus goes to the control
 // (when one is given).
 void Complain(const std::string& text, QWidget* focus);
+
+// The message box of a save that failed: the settings could not be saved, with the file that
+// could not be written and the reason.
+void ComplainSaveFailed(const SaveFailure& failure);
 
 // The box keeps its text on one line, as a one-line text box of the platform does: text pasted
 // into it ends at its first line break (what follows the break is dropped).

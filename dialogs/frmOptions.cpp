@@ -201,8 +201,9 @@ void frmOptions::CheckAutomaticLogon() {
     lblSignwell->setText(QString::fromStdString(AutomaticLogonStatus()));
 }
 
-// Every check first; a refusal leaves the dialog open and everything as it was. Then the event
-// log of the folder in force until now gets its lines, and the settings are saved.
+// Every check first; a refusal leaves the dialog open and everything as it was. Then the settings
+// are saved in one change of the file, and the event log of the folder in force until now gets
+// its lines; a save that fails is reported and leaves the dialog open with every entry.
 void frmOptions::cmdOK_Click() {
     std::string delay = txtAltDelay->text().toStdString();
     std::string logPath = txtLogPath->text().toStdString();
@@ -212,14 +213,19 @@ void frmOptions::cmdOK_Click() {
         Complain(refusal, nullptr); // the focus stays where it is
         return;
     }
-    WriteToLogFile("\r\n");
-    WriteToLogFile("Program Settings Changed");
-    WriteToLogFile("\r\n");
+    std::string logFolder = mSettings->LogLocation();
+    mSettings->BeginUpdate();
     mSettings->AlternateSequenceDelay(
         static_cast<std::int32_t>(std::nearbyint(platform::LeadingNumber(delay))));
     mSettings->UsePassword(chkPassword->isChecked());
     mSettings->Password(mPasswordDigest);
     mSettings->LogLocation(logPath);
+    SaveFailure failure;
+    if (!mSettings->CommitUpdate(failure)) {
+        ComplainSaveFailed(failure);
+        return;
+    }
+    WriteChangeToLogFile("Program Settings Changed", logFolder);
     accept();
 }
 

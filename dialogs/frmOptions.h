@@ -1,8 +1,8 @@
 // frmOptions: the program settings dialog. It edits the delay before the alternate sequence is
 // used, the settings password (through frmChangePassword) and the folder of the event logs, and
 // shows whether the computer logs on automatically, with the button that starts the automatic-
-// logon utility. It writes nothing before OK; OK checks everything first, then logs "Program
-// Settings Changed" into the event log of the folder in force until then, then saves.
+// logon utility. It writes nothing before OK; OK checks everything first, then saves, then logs
+// "Program Settings Changed" into the event log of the folder in force until then.
 #pragma once
 
 #include "dialogs/HoverDialog.h"

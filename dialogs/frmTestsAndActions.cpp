@@ -115,17 +115,10 @@ void frmTestsAndActions::PreselectDrive(std::int16_t i) {
 void frmTestsAndActions::LoadActions(std::int16_t i) {
     bool primary = IsPrimary(i);
     int count = CoreTools::Clamp(Settings->ActionCount(primary), 0, kMaxActions);
-    Actions[i].assign(static_cast<size_t>(count) + 1, ActionRecord{});
+    Actions[i] = Settings->SequenceActions(primary, count);
     lstActions[i]->clear();
-    for (int k = 1; k <= count; ++k) {
-        ActionRecord& action = Actions[i][static_cast<size_t>(k)];
-        action.Name = Settings->ActionName(primary, k);
-        action.Data = Settings->ActionData(primary, k);
-        action.CommandLine = Settings->ActionCommandLine(primary, k);
-        action.WaitFor = Settings->ActionWaitFor(primary, k);
-        action.StartMinimized = Settings->ActionStartMinimized(primary, k);
+    for (const ActionRecord& action : Actions[i])
         lstActions[i]->addItem(QString::fromStdString(action.Name));
-    }
     lstActions_Click(i);
 }
 

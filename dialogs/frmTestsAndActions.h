@@ -1,7 +1,8 @@
 // frmTestsAndActions: the modal dialog "Zelvane - Tests and Actions", in which the user edits
 // both sequences at once: which tests are enabled with which argument, and the ordered list of
 // actions. It works on its own settings object and its own copies of both sequences; nothing
-// reaches the settings before OK has checked and saved everything. Controls that exist once per
+// reaches the settings before OK has checked and saved everything; a save that fails is reported
+// and leaves the dialog open with every entry. Controls that exist once per
 // sequence are pairs, index 0 the primary and index 1 the alternate sequence, and each of their
 // handlers receives the index.
 //
@@ -90,14 +91,14 @@ private:
     void cmdOK_Click();
     SequenceEntries EntriesOf(std::int16_t index) const;
     QWidget* TestField(std::int16_t index, std::int32_t testType) const;
-    void SaveSequence(std::int16_t index);
-    void SaveSqlSettings();
+    void SaveSequence(std::int16_t index, RegUpdate& update);
+    void SaveSqlSettings(RegUpdate& update);
     std::string TestDataOf(std::int16_t index, std::int32_t testType) const;
     void cmdSQLConnection_Click(std::int16_t index);
     void cmdUNCBrowse_Click(std::int16_t index);
 
     std::unique_ptr<CSettings> Settings;
-    std::array<std::vector<ActionRecord>, 2> Actions; // element 0 unused; k + 1 is list item k
+    std::array<std::vector<ActionRecord>, 2> Actions; // record k is list row k
     std::array<SqlConnectionInfo, 2> SqlSettings;
     QTimer Timer1;
 

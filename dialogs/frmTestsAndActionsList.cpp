@@ -1,6 +1,6 @@
 // The Tests and Actions dialog's action lists: add, edit (also by double-click), delete, move up
-// and move down, on the dialog's own copies of the actions, and its Cancel button. Record k + 1
-// of a sequence always belongs to list item k.
+// and move down, on the dialog's own copies of the actions, and its Cancel button. Record k of a
+// sequence always belongs to list row k.
 #include "dialogs/frmAction.h"
 #include "dialogs/frmTestsAndActions.h"
 #include "platform/MessageBox.h"
@@ -35,12 +35,12 @@ void frmTestsAndActions::cmdActionEdit_Click(std::int16_t i) {
     if (selected < 0)
         return;
     frmAction editor(this);
-    editor.SetAction(Actions[i][static_cast<size_t>(selected) + 1]);
+    editor.SetAction(Actions[i][static_cast<size_t>(selected)]);
     editor.ShowModal();
     selected = SelectedAction(i);
     if (!editor.DataChanged || selected < 0)
         return;
-    editor.GetAction(Actions[i][static_cast<size_t>(selected) + 1]);
+    editor.GetAction(Actions[i][static_cast<size_t>(selected)]);
     lstActions[i]->item(selected)->setText(QString::fromStdString(editor.ActionName));
 }
 
@@ -48,7 +48,7 @@ void frmTestsAndActions::cmdActionDelete_Click(std::int16_t i) {
     int selected = SelectedAction(i);
     if (selected < 0)
         return;
-    Actions[i].erase(Actions[i].begin() + selected + 1);
+    Actions[i].erase(Actions[i].begin() + selected);
     lstActions[i]->setCurrentRow(-1);
     delete lstActions[i]->takeItem(selected);
     lstActions_Click(i);
@@ -77,8 +77,7 @@ void frmTestsAndActions::SwapActions(std::int16_t i, int upper) {
     QString text = first->text();
     first->setText(second->text());
     second->setText(text);
-    std::swap(Actions[i][static_cast<size_t>(upper) + 1],
-              Actions[i][static_cast<size_t>(upper) + 2]);
+    std::swap(Actions[i][static_cast<size_t>(upper)], Actions[i][static_cast<size_t>(upper) + 1]);
 }
 
 void frmTestsAndActions::cmdCancel_Click() {

@@ -1,7 +1,7 @@
 // The Tests and Actions dialog's OK: every check first (the first that fails shows its message
-// and moves the focus), then every setting of both sequences written in order, one log entry,
-// ChangesMade; and the two test buttons that edit a sequence's SQL Server connection and pick a
-// share.
+// and moves the focus), then every setting of both sequences saved in one change of the settings
+// file (the connections' passwords first), one log entry, ChangesMade; and the two test buttons
+// that edit a sequence's SQL Server connection and pick a share.
 #include "dialogs/DialogControls.h"
 #include "dialogs/TestsAndActionsRules.h"
 #include "dialogs/frmTestsAndActions.h"
@@ -39,12 +39,16 @@ void frmTestsAndActions::cmdOK_Click() {
         Complain(failed->Message, focus);
         return;
     }
+    RegUpdate& update = Settings->BeginUpdate();
     Settings->UseAlternateSequence(chkEnableAlternate->isChecked());
     for (std::int16_t i : {0, 1})
-        SaveSequence(i);
-    WriteToLogFile("\r\n");
-    WriteToLogFile("Tests and Actions Changed");
-    WriteToLogFile("\r\n");
+        SaveSequence(i, update);
+    SaveFailure failure;
+    if (!Settings->CommitUpdate(failure)) {
+        ComplainSaveFailed(failure); // the dialog stays open with every entry
+        return;
+    }
+    WriteChangeToLogFile("Tests and Actions Changed", Settings->LogLocation());
     ChangesMade = true;
     Form_Unload();
     HoverDialog::accept();
@@ -104,32 +108,23 @@ std::string frmTestsAndActions::TestDataOf(std::int16_t i, std::int32_t testType
 }
 
 // Both sequences are written whole, also an alternate sequence that is switched off.
-void frmTestsAndActions::SaveSequence(std::int16_t i) {
+void frmTestsAndActions::SaveSequence(std::int16_t i, RegUpdate& update) {
     bool primary = i == 0;
     SequenceEntries entries = EntriesOf(i);
     for (std::int32_t type :
          {TestPing, TestFolder, TestSqlServer, TestDrive, TestWait, TestWaveOut, TestWaveIn})
         Settings->TestEnabled(primary, type, entries.Ticked[type]);
     if (primary)
-        SaveSqlSettings();
+        SaveSqlSettings(update);
     for (std::int32_t type : {TestPing, TestFolder, TestDrive, TestWait, TestWaveIn, TestWaveOut})
         Settings->TestData(primary, type, TestDataOf(i, type));
-    int count = lstActions[i]->count();
-    Settings->ActionCount(primary, count);
-    for (int k = 1; k <= count; ++k) {
-        const ActionRecord& action = Actions[i][static_cast<size_t>(k)];
-        Settings->ActionName(primary, k, action.Name);
-        Settings->ActionData(primary, k, action.Data);
-        Settings->ActionCommandLine(primary, k, action.CommandLine);
-        Settings->ActionWaitFor(primary, k, action.WaitFor);
-        Settings->ActionStartMinimized(primary, k, action.StartMinimized);
-    }
+    Settings->SequenceActions(primary, Actions[i]);
 }
 
-void frmTestsAndActions::SaveSqlSettings() {
+void frmTestsAndActions::SaveSqlSettings(RegUpdate& update) {
     for (std::int16_t j : {0, 1}) {
         SqlSettings[j].Enabled(chkSQLServer[j]->isChecked() && SqlSettings[j].IsConfigured());
-        SqlSettings[j].SaveToRegistry(HKEY_LOCAL_MACHINE, SqlSettingsKey(j == 0));
+        SqlSettings[j].SaveToRegistry(update, HKEY_LOCAL_MACHINE, SqlSettingsKey(j == 0));
     }
 }
 

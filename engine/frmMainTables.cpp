@@ -93,16 +93,9 @@ void frmMain::LoadActions(SequenceTables& tables, bool primary) {
     const std::int32_t count = LoadedActionCount(primary);
     if (primary)
         WriteDebugLog("Primary Action Count" + std::to_string(count), 10, IndentNone);
-    for (std::int32_t k = 1; k <= count; ++k) {
+    for (const ActionRecord& action : mSettings->SequenceActions(primary, count)) {
         if (!primary) // once per alternate action
             WriteDebugLog("Alternate Action Count" + std::to_string(count), 10, IndentNone);
-        ActionRecord action;
-        action.CommandLine = mSettings->ActionCommandLine(primary, k);
-        action.Name = mSettings->ActionName(primary, k);
-        action.Data = mSettings->ActionData(primary, k);
-        action.WaitFor = mSettings->ActionWaitFor(primary, k);
-        action.StartMinimized = mSettings->ActionStartMinimized(primary, k);
-        action.IsPrimary = primary;
         tables.Actions.push_back(action);
         WriteToLogFile(SequenceName(primary) + " Action: " + action.Name + " (" + action.Data +
                        " " + action.CommandLine + "), Wait for action to complete is " +

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -19,5 +20,16 @@ std::string ReadCredential(const std::string& name);
 // Stores the secret under name, or removes it when secret is empty (std::nullopt). Creates the
 // file with its mode (above) and gives an existing file that mode again. False when it cannot.
 bool WriteCredential(const std::string& name, const std::optional<std::string>& secret);
+
+// One secret to store under its name, or to remove (no secret).
+struct CredentialEdit {
+    std::string name;
+    std::optional<std::string> secret;
+};
+
+// Stores and removes the secrets in one update of the file, as WriteCredential does each: the
+// file holds all of them or none. A file that is a link stands for its target, which is made
+// owner-only. False when it cannot; reason, when given, then receives why.
+bool WriteCredentials(const std::vector<CredentialEdit>& edits, std::string* reason = nullptr);
 
 } // namespace platform

@@ -9,6 +9,7 @@
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace platform {
@@ -70,8 +71,20 @@ std::function<void(const std::string&)>& RefusedFileHandler() {
     return handler;
 }
 
-// A file that is not read: says once per file and process why.
-ReadResult Refused(const std::string& path, const std::string& reason) {
+// Failures of our own beside errno's numbers: a file that is not read.
+constexpr int kNotRegularFile = -1;
+constexpr int kTooLarge = -2;
+
+std::string ErrorText(int error) {
+    if (error == kNotRegularFile)
+        return "not a regular file";
+    if (error == kTooLarge)
+        return "larger than 1 MiB";
+    return std::error_code(error, std::generic_category()).message();
+}
+
+// A file that is not read (kNotRegularFile or kTooLarge): says once per file and process why.
+ReadResult Refused(const std::string& path, int reason) {
     static std::mutex mutex;
     static std::set<std::string> noted;
     {
@@ -80,7 +93,7 @@ ReadResult Refused(const std::string& path, const std::string& reason) {
             return ReadResult::Failed;
     }
     if (const auto& handler = RefusedFileHandler())
-        handler("The file " + path + " cannot be read: " + reason);
+        handler("The file " + path + " cannot be read: " + ErrorText(reason));
     return ReadResult::Failed;
 }
 
@@ -112,8 +125,12 @@ int OpenLockFile(const std::string& path, int operation) {
     int fd = open(lockFile.c_str(), access);
     if (fd < 0 && errno == ENOENT) // creating takes the folder's lock: only when missing
         fd = open(lockFile.c_str(), access | O_CREAT, 0644);
-    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        int refusal = errno;
         fd = open(lockFile.c_str(), O_RDONLY | O_NOFOLLOW | kOpenFlags);
+        if (fd < 0)
+            errno = refusal; // why the file cannot be changed
+    }
     return fd;
 }
 
@@ -162,20 +179,24 @@ Ownership OwnershipOf(const std::string& path) {
 
 // Anything at the companion's place that is not a regular file of this process's user (a link,
 // another user's leftover, to which it could not give the file's mode) is removed rather than
-// written through.
-bool WriteSwapFile(const std::string& swap, const std::string& text, const Ownership& ownership) {
+// written through. The result is 0, or the errno of the step that failed.
+int WriteSwapFile(const std::string& swap, const std::string& text, const Ownership& ownership) {
     struct stat info {};
     if (lstat(swap.c_str(), &info) == 0 && (!S_ISREG(info.st_mode) || info.st_uid != geteuid()) &&
         std::remove(swap.c_str()) != 0)
-        return false;
+        return errno;
     FileDescriptor fd(
         open(swap.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | kOpenFlags, ownership.mode));
-    if (!fd.valid() || !IsRegularFile(fd.get()))
-        return false;
+    if (!fd.valid())
+        return errno;
+    if (!IsRegularFile(fd.get()))
+        return kNotRegularFile;
     if (ownership.group)
         (void)fchown(fd.get(), static_cast<uid_t>(-1), *ownership.group);
-    return fchmod(fd.get(), ownership.mode) == 0 && WriteAll(fd.get(), text) &&
-           ftruncate(fd.get(), static_cast<off_t>(text.size())) == 0;
+    if (fchmod(fd.get(), ownership.mode) != 0 || !WriteAll(fd.get(), text) ||
+        ftruncate(fd.get(), static_cast<off_t>(text.size())) != 0)
+        return errno != 0 ? errno : EIO;
+    return 0;
 }
 
 // Emptied after every change, the swap file never keeps an old text (which may hold a secret).
@@ -195,34 +216,40 @@ void EmptyLeftoverSwap(const std::string& path) {
 
 // Writes the swap file and exchanges it with the file. Where the file system cannot exchange,
 // the swap file is renamed over the file instead. The old file, now the swap file, is emptied,
-// or removed when it is another user's that this one may not write.
-bool ReplaceFile(const std::string& path, const std::string& text) {
+// or removed when it is another user's that this one may not write. The result is 0, or the
+// errno of the failure.
+int ReplaceFile(const std::string& path, const std::string& text) {
     std::string swap = CompanionOf(path, ".swap");
-    if (!WriteSwapFile(swap, text, OwnershipOf(path)))
-        return false;
+    if (int error = WriteSwapFile(swap, text, OwnershipOf(path)))
+        return error;
     if (renameat2(AT_FDCWD, swap.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
         if (!EmptyFile(swap))
             std::remove(swap.c_str());
-        return true;
+        return 0;
     }
-    return (errno == ENOENT || errno == EINVAL || errno == ENOSYS) &&
-           rename(swap.c_str(), path.c_str()) == 0;
+    if (errno != ENOENT && errno != EINVAL && errno != ENOSYS)
+        return errno;
+    return rename(swap.c_str(), path.c_str()) == 0 ? 0 : errno;
 }
 
 // Reads the file that fd (the result of opening path) stands for, as many bytes as its size
-// says: a file that grows while it is read is not followed.
-ReadResult ReadOpenedFile(int opened, const std::string& path, std::string& content) {
+// says: a file that grows while it is read is not followed. A failure leaves its errno (or
+// kNotRegularFile, kTooLarge) in error.
+ReadResult ReadOpenedFile(int opened, const std::string& path, std::string& content, int& error) {
     content.clear();
     FileDescriptor fd(opened);
+    error = fd.valid() ? 0 : errno;
     if (!fd.valid())
-        return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
+        return error == ENOENT || error == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
     struct stat info {};
-    if (fstat(fd.get(), &info) != 0)
+    if (fstat(fd.get(), &info) != 0) {
+        error = errno;
         return ReadResult::Failed;
-    if (!S_ISREG(info.st_mode))
-        return Refused(path, "not a regular file");
-    if (static_cast<size_t>(info.st_size) > kLargestFile)
-        return Refused(path, "larger than 1 MiB");
+    }
+    if (!S_ISREG(info.st_mode) || static_cast<size_t>(info.st_size) > kLargestFile) {
+        error = S_ISREG(info.st_mode) ? kTooLarge : kNotRegularFile;
+        return Refused(path, error);
+    }
     content.resize(static_cast<size_t>(info.st_size));
     size_t done = 0;
     while (done < content.size()) {
@@ -230,6 +257,7 @@ ReadResult ReadOpenedFile(int opened, const std::string& path, std::string& cont
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
+            error = errno;
             content.clear();
             return ReadResult::Failed;
         }
@@ -239,6 +267,11 @@ ReadResult ReadOpenedFile(int opened, const std::string& path, std::string& cont
     }
     content.resize(done);
     return ReadResult::Ok;
+}
+
+ReadResult ReadOpenedFile(int opened, const std::string& path, std::string& content) {
+    int error = 0;
+    return ReadOpenedFile(opened, path, content, error);
 }
 
 // Reads the file under a shared lock beside it; nothing when it turns out to be a link. Most
@@ -280,6 +313,20 @@ int OpenForAppending(const std::string& path) {
     return fd;
 }
 
+// Changes the file (no link) under an exclusive lock: 0, or the errno of the failure.
+int ChangeFile(const std::string& file, const std::function<bool(std::string&)>& edit) {
+    FileLock lock(file, LOCK_EX);
+    if (!lock.locked())
+        return lock.error();
+    EmptyLeftoverSwap(file);
+    std::string content;
+    int error = 0;
+    if (ReadOpenedFile(open(file.c_str(), O_RDONLY | kOpenFlags), file, content, error) ==
+        ReadResult::Failed)
+        return error;
+    return edit(content) ? ReplaceFile(file, content) : 0;
+}
+
 } // namespace
 
 ReadResult ReadWholeFile(const std::string& path, std::string& content) {
@@ -292,16 +339,13 @@ ReadResult ReadSharedFile(const std::string& path, std::string& content) {
     return ReadUnlessLink(ResolvedPath(path), content).value_or(ReadResult::Failed);
 }
 
-bool UpdateFile(const std::string& path, const std::function<bool(std::string&)>& edit) {
+bool UpdateFile(const std::string& path, const std::function<bool(std::string&)>& edit,
+                std::string* reason) {
     std::string file = ResolvedPath(path);
-    FileLock lock(file, LOCK_EX);
-    if (!lock.locked())
-        return false;
-    EmptyLeftoverSwap(file);
-    std::string content;
-    if (ReadWholeFile(file, content) == ReadResult::Failed)
-        return false;
-    return !edit(content) || ReplaceFile(file, content);
+    int error = ChangeFile(file, edit);
+    if (error != 0 && reason)
+        *reason = ErrorText(error);
+    return error == 0;
 }
 
 void SetRefusedFileHandler(std::function<void(const std::string&)> handler) {

@@ -32,8 +32,10 @@ ReadResult ReadSharedFile(const std::string& path, std::string& content);
 // Changes a file under an exclusive lock: reads it, lets edit change the text and replaces the
 // file with the result. A missing file starts empty; a file that exists but cannot be read is
 // left alone. edit returns whether it changed the text; an unchanged text is not written. The
-// result is true when the file holds the edited text afterwards.
-bool UpdateFile(const std::string& path, const std::function<bool(std::string&)>& edit);
+// result is true when the file holds the edited text afterwards; otherwise the file is as it was
+// and reason, when given, receives why ("Permission denied", "not a regular file").
+bool UpdateFile(const std::string& path, const std::function<bool(std::string&)>& edit,
+                std::string* reason = nullptr);
 
 // Appends text to the file with one write on a descriptor opened for appending, creating the
 // file (mode 0644; 0664 in a set-group-ID folder that its group may write) but not its folder,

@@ -2,6 +2,7 @@
 
 #include "platform/ProfileText.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace platform {
@@ -43,6 +44,21 @@ bool ValidNames(const std::string& section, const std::string& key) {
            !TrimBlanks(key).empty() && TrimBlanks(key) == key;
 }
 
+bool Storable(const ProfileEdit& edit) {
+    return ValidNames(edit.section, edit.key) && (!edit.value || FitsOnOneLine(*edit.value));
+}
+
+// Makes one write or removal in the text; false when the text already reads that way.
+bool Apply(ProfileText& text, const ProfileEdit& edit) {
+    if (!edit.value)
+        return text.Remove(edit.section, edit.key);
+    auto current = text.Find(edit.section, edit.key);
+    if (current && Unquoted(*current) == *edit.value)
+        return false;
+    text.Set(edit.section, edit.key, edit.key + "=" + Stored(*edit.value));
+    return true;
+}
+
 } // namespace
 
 const ProfileDialect& IniDialect() {
@@ -78,22 +94,28 @@ std::optional<std::string> FindIniValue(std::string_view text, std::string_view 
 
 int WritePrivateProfileString(const std::string& section, const std::string& key,
                               const std::optional<std::string>& value, const std::string& file) {
-    if (!ValidNames(section, key) || (value && !FitsOnOneLine(*value)))
+    return WritePrivateProfileEdits({{section, key, value}}, file);
+}
+
+int WritePrivateProfileEdits(const std::vector<ProfileEdit>& edits, const std::string& file,
+                             std::string* reason) {
+    if (!std::all_of(edits.begin(), edits.end(), Storable)) {
+        if (reason)
+            *reason = "a name or value that the file cannot hold";
         return 0;
-    return UpdateProfileFile(file, [&](std::string& content) {
-        ProfileText text(content, kIni);
-        if (value) {
-            std::string line = key + "=" + Stored(*value);
-            auto current = text.Find(section, key);
-            if (current && Unquoted(*current) == *value)
-                return false;
-            text.Set(section, key, line);
-        } else if (!text.Remove(section, key)) {
-            return false;
-        }
-        content = text.Text();
-        return true;
-    });
+    }
+    return UpdateProfileFile(
+        file,
+        [&](std::string& content) {
+            ProfileText text(content, kIni);
+            bool changed = false;
+            for (const ProfileEdit& edit : edits)
+                changed = Apply(text, edit) || changed;
+            if (changed)
+                content = text.Text();
+            return changed;
+        },
+        reason);
 }
 
 } // namespace platform

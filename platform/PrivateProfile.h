@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -37,5 +38,19 @@ std::optional<std::string> FindIniValue(std::string_view text, std::string_view 
 // change (platform::UpdateProfileFile).
 int WritePrivateProfileString(const std::string& section, const std::string& key,
                               const std::optional<std::string>& value, const std::string& file);
+
+// One write of a key's value, or its removal (no value).
+struct ProfileEdit {
+    std::string section;
+    std::string key;
+    std::optional<std::string> value;
+};
+
+// Makes the writes and removals in their order in one locked update of the file (one exchange
+// of it), as WritePrivateProfileString makes each: the file holds all of them, or, when the
+// result is 0, none. 0 when the file cannot be written or any name or value cannot be stored;
+// reason, when given, then receives why.
+int WritePrivateProfileEdits(const std::vector<ProfileEdit>& edits, const std::string& file,
+                             std::string* reason = nullptr);
 
 } // namespace platform

@@ -208,18 +208,24 @@ std::optional<std::string> ReadProfileValue(const std::string& path, const Profi
     return value ? std::optional<std::string>(*value) : std::nullopt;
 }
 
-bool UpdateProfileFile(const std::string& path, const std::function<bool(std::string&)>& edit) {
+bool UpdateProfileFile(const std::string& path, const std::function<bool(std::string&)>& edit,
+                       std::string* reason) {
     bool encoded = true;
-    bool updated = UpdateFile(path, [&](std::string& content) {
-        DecodedText file = DecodeText(content);
-        if (!edit(file.text))
-            return false;
-        auto bytes = file.whole ? EncodeText(file.text, file.encoding) : std::nullopt;
-        encoded = bytes.has_value();
-        if (encoded)
-            content = std::move(*bytes);
-        return encoded;
-    });
+    bool updated = UpdateFile(
+        path,
+        [&](std::string& content) {
+            DecodedText file = DecodeText(content);
+            if (!edit(file.text))
+                return false;
+            auto bytes = file.whole ? EncodeText(file.text, file.encoding) : std::nullopt;
+            encoded = bytes.has_value();
+            if (encoded)
+                content = std::move(*bytes);
+            return encoded;
+        },
+        reason);
+    if (!encoded && reason)
+        *reason = "the file's encoding cannot hold the change";
     return updated && encoded;
 }
 

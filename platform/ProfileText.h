@@ -88,7 +88,9 @@ std::optional<std::string> ReadProfileValue(const std::string& path, const Profi
 // Changes a profile file as platform::UpdateFile does, edit changing the file's text, which is
 // written back in the file's own encoding, mark and all. False, the file left alone, when the
 // changed text cannot be written so: a UTF-16 file with bytes that read as no character (they
-// would be lost), or a new name or value that is not valid UTF-8 for a UTF-16 file.
-bool UpdateProfileFile(const std::string& path, const std::function<bool(std::string&)>& edit);
+// would be lost), or a new name or value that is not valid UTF-8 for a UTF-16 file; reason,
+// when given, then receives why.
+bool UpdateProfileFile(const std::string& path, const std::function<bool(std::string&)>& edit,
+                       std::string* reason = nullptr);
 
 } // namespace platform

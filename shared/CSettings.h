@@ -2,10 +2,19 @@
 // the call (key "SOFTWARE\Orvanta\Zelvane v1", section General of its Settings.ini). It keeps
 // no values, so any number of instances in any number of processes agree. A value written
 // with its default is removed from the file. Each property has a get and a set overload.
+//
+// A save of many values (a dialog's OK) opens an update: from BeginUpdate on, the sets are
+// gathered, and CommitUpdate stores them all in one change of the file, so that a crash or
+// another process finds the old values or the new ones, never a mix.
 #pragma once
 
+#include "shared/ActionRecord.h"
+#include "shared/modReg2Ini.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 class CSettings {
 public:
@@ -32,6 +41,10 @@ public:
     void ActionCommandLine(bool primary, std::int32_t actionNum, const std::string& newVal);
     std::int32_t ActionCount(bool primary) const;
     void ActionCount(bool primary, std::int32_t newVal);
+    // Actions 1 to count of the sequence as records (the first five fields, and IsPrimary);
+    // the set writes the count and every record's five values, in that order.
+    std::vector<ActionRecord> SequenceActions(bool primary, std::int32_t count) const;
+    void SequenceActions(bool primary, const std::vector<ActionRecord>& newVal);
 
     std::int32_t AlternateSequenceDelay() const;
     void AlternateSequenceDelay(std::int32_t newVal);
@@ -44,6 +57,18 @@ public:
 
     std::string LogLocation() const;
     void LogLocation(const std::string& newVal);
+
+    // From here on the sets gather their values into the returned update, which other writers
+    // of the same save may join (a connection's secret and values), until CommitUpdate. The
+    // gets go on reading the file as it stands.
+    RegUpdate& BeginUpdate();
+    // Stores the gathered values (RegUpdate::Commit) and ends the update. False, with the file
+    // and the reason in failure, when a file cannot be written: the settings file then holds
+    // none of the new values.
+    bool CommitUpdate(SaveFailure& failure);
+
+private:
+    std::unique_ptr<RegUpdate> update_; // while an update is open
 };
 
 // The settings key of the program.

@@ -6,9 +6,9 @@
 #include "platform/ProcessInfo.h"
 #include "platform/Text.h"
 #include "shared/CommandLine.h"
-#include "shared/EventLog.h"
 #include "shared/modReg2Ini.h"
 #include "shared/toolkit/CoreTools.h"
+#include "shared/toolkit/DateTools.h"
 #include "shared/toolkit/FileTools.h"
 #include "shared/toolkit/RegistryTools.h"
 
@@ -103,7 +103,7 @@ void WriteDebugLog(const std::string& message, std::int32_t level, std::int32_t 
                                  platform::MessageIcon::Exclamation);
         return;
     }
-    std::string file = folder + ProgramBaseName() + "." + TodayText() + ".log";
+    std::string file = folder + ProgramBaseName() + "." + DateTools::TodayText() + ".log";
     CoreTools::AppendToFile(file, true, TraceLine(message));
     if (indentAction == IndentAfter)
         ++gIndentation;

@@ -16,25 +16,11 @@ const CSettings& LogSettings() {
     return settings;
 }
 
-} // namespace
-
-std::string TodayText() {
-    return SystemTools::LocalTimeText("%Y%m%d");
-}
-
-std::string DayText(std::int32_t day) {
-    return DateTools::FormatDay(day, "");
-}
-
-std::string LogFilePath(const std::string& folder, const std::string& dayText) {
-    return folder + "/" + dayText + ".log";
-}
-
 // A message may end with CR LF for an empty line after its own; no other control byte goes into
 // the log, so that no message can cut a line short, add lines or hide text.
-void WriteToLogFile(const std::string& message) {
+void WriteToLogFolder(const std::string& logFolder, const std::string& message) {
     WriteDebugLog("WriteToLogFile " + message, 10, 0);
-    std::string file = LogFilePath(LogSettings().LogLocation(), TodayText());
+    std::string file = LogFilePath(logFolder, DateTools::TodayText());
     if (message == kEmptyLine) {
         CoreTools::AppendToFile(file, false, message);
         return;
@@ -47,4 +33,23 @@ void WriteToLogFile(const std::string& message) {
     if (emptyLineAfter)
         line += kEmptyLine;
     CoreTools::AppendToFile(file, true, line);
+}
+
+} // namespace
+
+std::string DayText(std::int32_t day) {
+    return DateTools::FormatDay(day, "");
+}
+
+std::string LogFilePath(const std::string& folder, const std::string& dayText) {
+    return folder + "/" + dayText + ".log";
+}
+
+void WriteToLogFile(const std::string& message) {
+    WriteToLogFolder(LogSettings().LogLocation(), message);
+}
+
+void WriteChangeToLogFile(const std::string& change, const std::string& logFolder) {
+    for (const std::string& message : {std::string(kEmptyLine), change, std::string(kEmptyLine)})
+        WriteToLogFolder(logFolder, message);
 }

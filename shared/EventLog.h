@@ -9,11 +9,13 @@
 #include <string>
 
 void WriteToLogFile(const std::string& message);
+// The entry of a saved change of the settings: the change between two empty lines, in the event
+// log of the folder in force when the change was made.
+void WriteChangeToLogFile(const std::string& change, const std::string& logFolder);
 
-// Today's date as "yyyymmdd" (local time).
-std::string TodayText();
 // The date of a day number (days since 30 December 1899) as "yyyymmdd".
 std::string DayText(std::int32_t day);
 
-// The event log of the day ("yyyymmdd" as TodayText and DayText give it) in the log folder.
+// The event log of the day ("yyyymmdd" as DateTools::TodayText and DayText give it) in the log
+// folder.
 std::string LogFilePath(const std::string& folder, const std::string& dayText);

@@ -1,12 +1,10 @@
 #include "shared/modReg2Ini.h"
 
-#include "platform/PrivateProfile.h"
 #include "platform/Text.h"
-#include "shared/ovGeneral.h"
 #include "shared/toolkit/FileTools.h"
 #include "shared/toolkit/RegistryTools.h"
 
-#include <vector>
+#include <algorithm>
 
 namespace {
 
@@ -43,7 +41,64 @@ void AppendPart(std::string& text, const std::string& part, char separator) {
     text += part;
 }
 
+// The value to store: none (a removal) when it equals the default.
+std::optional<std::string> UnlessDefault(const std::string& value,
+                                         const std::string& defaultValue) {
+    if (value == defaultValue)
+        return std::nullopt;
+    return value;
+}
+
+void CreateFolderOf(const std::string& file) {
+    FileTools::CreateFolder(FileTools::GetFolderOfPath(file));
+}
+
 } // namespace
+
+int WriteIniValue(const std::string& section, const std::string& key, const std::string& value,
+                  const std::string& file, const std::string& defaultValue) {
+    return platform::WritePrivateProfileString(section, key, UnlessDefault(value, defaultValue),
+                                               file);
+}
+
+bool RegUpdate::SetString(std::uint32_t root, const std::string& subKey, const std::string& name,
+                          const std::string& value, const std::string& defaultValue) {
+    if (!IsRedirected(root, subKey))
+        return false;
+    auto location = IniLocationOf(subKey);
+    auto file = std::find_if(files_.begin(), files_.end(),
+                             [&](const auto& gathered) { return gathered.first == location.file; });
+    if (file == files_.end())
+        file = files_.insert(file, {location.file, {}});
+    file->second.push_back({location.section, name, UnlessDefault(value, defaultValue)});
+    return true;
+}
+
+bool RegUpdate::SetLong(std::uint32_t root, const std::string& subKey, const std::string& name,
+                        std::int32_t value, std::int32_t defaultValue) {
+    return SetString(root, subKey, name, std::to_string(value), std::to_string(defaultValue));
+}
+
+void RegUpdate::SetCredential(const std::string& name, const std::string& secret) {
+    secrets_.push_back({name, UnlessDefault(secret, "")});
+}
+
+bool RegUpdate::Commit(SaveFailure& failure) {
+    auto secrets = std::exchange(secrets_, {});
+    auto files = std::exchange(files_, {});
+    if (!secrets.empty() && !platform::WriteCredentials(secrets, &failure.reason)) {
+        failure.file = platform::CredentialsFilePath();
+        return false;
+    }
+    for (const auto& [file, edits] : files) {
+        CreateFolderOf(file);
+        if (!platform::WritePrivateProfileEdits(edits, file, &failure.reason)) {
+            failure.file = file;
+            return false;
+        }
+    }
+    return true;
+}
 
 IniLocation IniLocationOf(const std::string& subKey) {
     std::string folder;
@@ -81,7 +136,7 @@ std::string RegGetString(std::uint32_t root, const std::string& subKey, const st
     if (!IsRedirected(root, subKey))
         return RegistryTools::ReadRegString(root, subKey, name, defaultValue);
     auto location = IniLocationOf(subKey);
-    return RegistryTools::ReadIniString(location.section, name, defaultValue, location.file);
+    return platform::GetPrivateProfileString(location.section, name, defaultValue, location.file);
 }
 
 bool RegSetString(std::uint32_t root, const std::string& subKey, const std::string& name,
@@ -91,7 +146,7 @@ bool RegSetString(std::uint32_t root, const std::string& subKey, const std::stri
     if (!IsRedirected(root, subKey))
         return RegistryTools::WriteRegString(root, subKey, name, value, defaultValue);
     auto location = IniLocationOf(subKey);
-    FileTools::CreateFolder(FileTools::GetFolderOfPath(location.file));
+    CreateFolderOf(location.file);
     return WriteIniValue(location.section, name, value, location.file, defaultValue) != 0;
 }
 

@@ -3,10 +3,14 @@
 // every other key goes to the registry. Nothing is cached: each call reads or writes the file.
 #pragma once
 
+#include "platform/Credentials.h"
+#include "platform/PrivateProfile.h"
 #include "platform/RegistryHive.h"
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 using platform::HKEY_CURRENT_USER;
 using platform::HKEY_LOCAL_MACHINE;
@@ -21,6 +25,43 @@ bool RegSetLong(std::uint32_t root, const std::string& subKey, const std::string
                 std::int32_t value, std::int32_t defaultValue);
 bool RegSetString(std::uint32_t root, const std::string& subKey, const std::string& name,
                   const std::string& value, const std::string& defaultValue);
+
+// Writes the value into the INI file, or removes the key when the value equals the default
+// (compared exactly, case included). Nonzero on success.
+int WriteIniValue(const std::string& section, const std::string& key, const std::string& value,
+                  const std::string& file, const std::string& defaultValue);
+
+// A save that failed: the file that could not be written, and why.
+struct SaveFailure {
+    std::string file;
+    std::string reason;
+};
+
+// Writes and removals gathered first and stored together: each settings file changes in one
+// locked update (one exchange of the file), so that a crash or another process finds all of its
+// new values or none. Values under the maker's key (the settings files) and the secrets of the
+// credentials file can be gathered.
+class RegUpdate {
+public:
+    // Gathers the value as RegSetString and RegSetLong write it (a value equal to the default
+    // is removed). False, and nothing gathered, for a key outside the maker's key.
+    bool SetString(std::uint32_t root, const std::string& subKey, const std::string& name,
+                   const std::string& value, const std::string& defaultValue);
+    bool SetLong(std::uint32_t root, const std::string& subKey, const std::string& name,
+                 std::int32_t value, std::int32_t defaultValue);
+    // Gathers a secret of the credentials file (platform/Credentials.h), removed when empty.
+    void SetCredential(const std::string& name, const std::string& secret);
+
+    // Stores what was gathered and forgets it: first the secrets in one update of the
+    // credentials file, then each settings file in one update, in the order of their first
+    // value. At the first file that cannot be written it stops: false, with that file and the
+    // reason in failure; that file and those after it are as they were.
+    bool Commit(SaveFailure& failure);
+
+private:
+    std::vector<platform::CredentialEdit> secrets_;
+    std::vector<std::pair<std::string, std::vector<platform::ProfileEdit>>> files_;
+};
 
 // Where a redirected sub-key is stored: the settings file and its section.
 struct IniLocation {

@@ -3,7 +3,6 @@
 #include "platform/FileStatus.h"
 #include "platform/Locations.h"
 #include "platform/MessageBox.h"
-#include "platform/PrivateProfile.h"
 #include "platform/ProcessInfo.h"
 #include "platform/Processes.h"
 #include "shared/DebugTrace.h"
@@ -11,14 +10,6 @@
 #include "shared/toolkit/DateTools.h"
 #include "shared/toolkit/DialogTools.h"
 #include "shared/toolkit/FileTools.h"
-
-int WriteIniValue(const std::string& section, const std::string& key, const std::string& value,
-                  const std::string& file, const std::string& defaultValue) {
-    std::optional<std::string> stored;
-    if (value != defaultValue)
-        stored = value;
-    return platform::WritePrivateProfileString(section, key, stored, file);
-}
 
 namespace {
 

@@ -1,5 +1,5 @@
-// General routines shared by the programs: INI value writes, process and shell routines, the
-// folder picker and the update-information dates.
+// General routines shared by the programs: process and shell routines, the folder picker and the
+// update-information dates.
 #pragma once
 
 #include "platform/FolderBrowser.h"
@@ -9,11 +9,6 @@
 #include <string>
 #include <sys/types.h>
 #include <vector>
-
-// Writes the value into the INI file, or removes the key when the value equals the default
-// (compared exactly, case included). Nonzero on success.
-int WriteIniValue(const std::string& section, const std::string& key, const std::string& value,
-                  const std::string& file, const std::string& defaultValue);
 
 // True when a process with that id exists (and has not ended) and may be inspected by us.
 bool IsProcessRunning(pid_t processId);

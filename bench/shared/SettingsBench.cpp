@@ -1,6 +1,7 @@
 // Reading and writing a full configuration: both sequences with 7 tests and 99 actions each,
 // plus the program settings, as loading the main window's tables and the Tests and Actions
-// dialog's OK do. Goals: a full read within 20 ms, a full write within 250 ms.
+// dialog's OK do. Goals: a full read within 20 ms, a full write within 250 ms, a full save in
+// one update (the dialogs' OK) within 100 ms.
 //
 // Settings files with lone-CR line ends (a careless editor's): reading every setting of such a
 // text of 10 MB within 1 s, removing a name repeated all through it within 1 s, and reading the
@@ -80,6 +81,22 @@ void BM_WriteFullConfiguration(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WriteFullConfiguration)->Unit(benchmark::kMillisecond);
+
+// The dialog's OK: the same values gathered and stored in one update of the file.
+void BM_SaveFullConfigurationInOneUpdate(benchmark::State& state) {
+    ScopedRoot root("zelvane-bench");
+    CSettings settings;
+    int variant = 0;
+    SaveFailure failure;
+    for (auto _ : state) {
+        settings.BeginUpdate();
+        WriteConfiguration(settings, variant);
+        if (!settings.CommitUpdate(failure))
+            state.SkipWithError(failure.reason.c_str());
+        variant ^= 1;
+    }
+}
+BENCHMARK(BM_SaveFullConfigurationInOneUpdate)->Unit(benchmark::kMillisecond);
 
 constexpr size_t kLoneCrTextSize = 10 << 20;
 constexpr size_t kLargestFileRead = 1 << 20;

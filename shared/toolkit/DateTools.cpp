@@ -95,6 +95,10 @@ std::string FormatSeconds(double seconds, int style) {
     return text;
 }
 
+std::string TodayText() {
+    return FormatDay(TimeToStamp(std::time(nullptr), false).Day, "");
+}
+
 DayTimeRecord ResolveDate(double date) {
     if (date == 0)
         return TimeToStamp(std::time(nullptr), false);

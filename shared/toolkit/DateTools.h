@@ -30,6 +30,9 @@ std::optional<DayTimeRecord> ParseIsoStamp(const std::string& text);
 
 // The day as "YYYY-MM-DD", or with another separator between its parts ("" for "YYYYMMDD").
 std::string FormatDay(std::int32_t day, const char* separator = "-");
+// Today's date as "yyyymmdd" (local time).
+std::string TodayText();
+
 // Seconds since midnight as "hh:nn:ss" (style 2) or "hh:nn" (style 4), 24-hour clock.
 std::string FormatSeconds(double seconds, int style = 2);
 

@@ -1,6 +1,5 @@
 #include "shared/toolkit/RegistryTools.h"
 
-#include "platform/PrivateProfile.h"
 #include "platform/RegistryHive.h"
 
 #include <cstdlib>
@@ -39,11 +38,6 @@ bool WriteRegString(std::uint32_t root, const std::string& subKey, const std::st
     if (value != defaultValue)
         stored = platform::RegistryValue{false, 0, value};
     return platform::WriteRegistryValue(root, subKey, name, stored);
-}
-
-std::string ReadIniString(const std::string& section, const std::string& key,
-                          const std::string& defaultValue, const std::string& file) {
-    return platform::GetPrivateProfileString(section, key, defaultValue, file);
 }
 
 } // namespace RegistryTools

@@ -1,4 +1,4 @@
-// RegistryTools: the registry (hive files, see platform/RegistryHive.h) and INI text reads.
+// RegistryTools: the registry (hive files, see platform/RegistryHive.h).
 #pragma once
 
 #include <cstdint>
@@ -18,9 +18,5 @@ bool WriteRegLong(std::uint32_t root, const std::string& subKey, const std::stri
                   std::int32_t value, std::int32_t defaultValue);
 bool WriteRegString(std::uint32_t root, const std::string& subKey, const std::string& name,
                     const std::string& value, const std::string& defaultValue);
-
-// The text of the key in the INI file, or the default when it is absent.
-std::string ReadIniString(const std::string& section, const std::string& key,
-                          const std::string& defaultValue, const std::string& file);
 
 } // namespace RegistryTools

@@ -8,6 +8,7 @@
 #include "platform/Text.h"
 #include "shared/modReg2Ini.h"
 
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -147,10 +148,23 @@ bool SqlConnectionInfo::SaveToRegistry(std::uint32_t root, const std::string& su
     if (!password_.empty())
         password = password_;
     bool saved = platform::WriteCredential(CredentialName(root, subKey), password);
-    saved = RegSetString(root, subKey, kServerValue, server_, "") && saved;
-    saved = RegSetString(root, subKey, kLoginValue, login_, "") && saved;
-    saved = RegSetString(root, subKey, kDatabaseValue, database_, "") && saved;
+    for (const auto& [name, value] : StoredTexts())
+        saved = RegSetString(root, subKey, name, value, "") && saved;
     return RegSetLong(root, subKey, kEnabledValue, enabled_ ? 1 : 0, 0) && saved;
+}
+
+bool SqlConnectionInfo::SaveToRegistry(RegUpdate& update, std::uint32_t root,
+                                       const std::string& subKey) const {
+    for (const auto& [name, value] : StoredTexts())
+        if (!update.SetString(root, subKey, name, value, ""))
+            return false; // the first fails, or none
+    update.SetLong(root, subKey, kEnabledValue, enabled_ ? 1 : 0, 0);
+    update.SetCredential(CredentialName(root, subKey), password_);
+    return true;
+}
+
+std::array<std::pair<const char*, std::string>, 3> SqlConnectionInfo::StoredTexts() const {
+    return {{{kServerValue, server_}, {kLoginValue, login_}, {kDatabaseValue, database_}}};
 }
 
 std::string SqlConnectionInfo::ConnectionString() const {

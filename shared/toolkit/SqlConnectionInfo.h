@@ -9,9 +9,13 @@
 // credentials file (platform/Credentials.h) under the name of the root and key.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+
+class RegUpdate;
 
 class SqlConnectionInfo {
 public:
@@ -21,6 +25,10 @@ public:
     // Stores every field under the key. True when everything was stored; a value that cannot
     // be stored (one with a line break) gives false.
     bool SaveToRegistry(std::uint32_t root, const std::string& subKey) const;
+    // Gathers every field into the update (the password as a secret of the credentials file),
+    // to be stored with the rest of a save. False, and nothing gathered, for a key outside the
+    // maker's key, which an update cannot hold.
+    bool SaveToRegistry(RegUpdate& update, std::uint32_t root, const std::string& subKey) const;
 
     // "Data Source=...;User ID=...;Initial Catalog=...", empty parts left out, a value holding
     // ";" or '"' or outer blanks in double quotes (inner ones doubled). Never the password.
@@ -68,6 +76,9 @@ public:
     void Database(const std::string& newVal);
 
 private:
+    // The text values kept under the key, with their names.
+    std::array<std::pair<const char*, std::string>, 3> StoredTexts() const;
+
     std::string server_;
     std::string login_;
     std::string password_;

@@ -7,6 +7,7 @@
 #include "platform/qt/uHoverButton.h"
 #include "shared/modCrypt.h"
 #include "shared/toolkit/DialogTools.h"
+#include "tests/support/FileReplacements.h"
 #include "tests/support/WindowDriving.h"
 
 #include <QCheckBox>
@@ -158,6 +159,36 @@ TEST_F(Options, ClearingTheBoxGreysThePasswordAndKeepsItsDigest) {
     Click(dialog_.get(), "cmdOK");
     EXPECT_THAT(SettingsText(), Not(HasSubstr("UsePassword")));
     EXPECT_THAT(SettingsText(), HasSubstr("Password=" + Md5Hex("old")));
+}
+
+// A save that cannot be written (the password among its values) is reported with the file and
+// the reason; the dialog stays open with what was typed, and nothing is saved or logged.
+TEST_F(Options, ASaveThatFailsSaysWhyAndKeepsTheDialogOpen) {
+    Settings("AlternateSequenceDelay=45\n");
+    Open();
+    TypeOver(dialog_.get(), "txtAltDelay", "12");
+    WhenAskedForAPasswordType("Front desk");
+    ClickPasswordBox();
+    std::filesystem::remove(SettingsFile());
+    std::filesystem::create_directories(SettingsFile());
+    FileReplacements replacements(SettingsFile());
+    boxes_.shown.clear(); // the password dialog's own message
+    Click(dialog_.get(), "cmdOK");
+    EXPECT_THAT(boxes_.Texts(),
+                ElementsAre("The settings could not be saved.\n\nThe file " + SettingsFile() +
+                            " cannot be written: not a regular file."));
+    EXPECT_TRUE(dialog_->isVisible());
+    EXPECT_EQ(TextOf(dialog_.get(), "txtAltDelay"), "12");
+    EXPECT_TRUE(Shows("lblPasswordSet"));
+    EXPECT_THAT(LogLines(), IsEmpty());
+
+    std::filesystem::remove(SettingsFile());
+    Click(dialog_.get(), "cmdOK");
+    EXPECT_FALSE(dialog_->isVisible());
+    EXPECT_EQ(replacements.Count(), 1);
+    EXPECT_THAT(SettingsText(), HasSubstr("AlternateSequenceDelay=12\r\n"));
+    EXPECT_THAT(SettingsText(), HasSubstr("Password=" + Md5Hex("Front desk") + "\r\n"));
+    EXPECT_THAT(LogLines(), ElementsAre("", "Program Settings Changed", ""));
 }
 
 TEST_F(Options, ANewLogFolderIsCreatedAndTheOldFolderLogsTheChange) {

@@ -4,11 +4,13 @@
 #include "TestsAndActionsFixture.h"
 #include "dialogs/TestsAndActionsRules.h"
 #include "shared/EventLog.h"
+#include "tests/support/FileReplacements.h"
 
 #include <gmock/gmock.h>
 
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -148,6 +150,17 @@ protected:
         return {ReadFile(SettingsFile()), ReadFile(At("etc/zelvane/credentials")),
                 ReadFile(LogFile())};
     }
+    // Ticks the primary SQL Server test and enters the server with the login sa and a password.
+    void EnterSqlConnection(const std::string& server) {
+        WhenShown<frmSqlConnection>([server](frmSqlConnection* sql) {
+            TypeOver(sql, "txtServer", server);
+            TypeOver(sql, "txtLogin", "sa");
+            TypeOver(sql, "txtPassword", "s3cret");
+            Click(sql, "cmdOK");
+        });
+        Tick(Box("chkSQLServer", 0));
+        ClickOn(Button("cmdSQLConnection", 0));
+    }
 };
 
 // A failed check shows its message, moves the focus and writes nothing.
@@ -231,14 +244,7 @@ TEST_F(TestsAndActionsOK, OKWritesBothSequencesTheConnectionsAndOneLogEntry) {
     TypeOver(Field("txtPingServer", 0), "10.0.0.1");
     Tick(Box("chkDrive", 0));
     List("cboDrive", 0)->setCurrentIndex(3);
-    WhenShown<frmSqlConnection>([](frmSqlConnection* sql) {
-        TypeOver(sql, "txtServer", "127.0.0.1,1433");
-        TypeOver(sql, "txtLogin", "sa");
-        TypeOver(sql, "txtPassword", "s3cret");
-        Click(sql, "cmdOK");
-    });
-    Tick(Box("chkSQLServer", 0));
-    ClickOn(Button("cmdSQLConnection", 0));
+    EnterSqlConnection("127.0.0.1,1433");
     EXPECT_EQ(Field("txtSQLServer", 0)->text(), "127.0.0.1,1433");
     Actions(0)->setCurrentRow(1);
     ClickOn(Button("cmdActionDelete", 0));
@@ -265,6 +271,78 @@ TEST_F(TestsAndActionsOK, OKWritesBothSequencesTheConnectionsAndOneLogEntry) {
                 ElementsAre("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta\\Zelvane v1\\Primary]",
                             "Secret=733363726574"));
     EXPECT_THAT(LogLines(), ElementsAre("", "Tests and Actions Changed", ""));
+}
+
+// The whole save is one change of Settings.ini (and one of the credentials file), however many
+// values it holds.
+TEST_F(TestsAndActionsOK, OKChangesTheSettingsFileOnce) {
+    std::string settings =
+        "PrimaryTest3Enabled=1\r\nPrimaryTest3Data=10\r\nPrimaryActionCount=20\r\n";
+    for (int n = 1; n <= 20; ++n)
+        settings += "PrimaryAction" + std::to_string(n) + "Name=A" + std::to_string(n) + "\r\n";
+    WriteSettings(settings);
+    Open();
+    TypeOver(Field("txtTime", 0), "20");
+    for (int n = 0; n < 10; ++n) {
+        Actions(0)->setCurrentRow(0);
+        ClickOn(Button("cmdActionDelete", 0));
+    }
+    FileReplacements replacements(SettingsFile());
+    ClickOn(Button("cmdOK"));
+    EXPECT_TRUE(dialog_->ChangesMade);
+    EXPECT_EQ(replacements.Count(), 1);
+    EXPECT_THAT(Lines(ReadFile(SettingsFile())), Contains("PrimaryAction1Name=A11"));
+}
+
+// A save that cannot be written is reported with the file and the reason; the dialog stays open
+// with everything typed, nothing is half-saved and no change is logged.
+TEST_F(TestsAndActionsOK, ASaveThatFailsSaysWhyAndKeepsTheDialogOpen) {
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string reason;
+    };
+    const std::string credentials = At("etc/zelvane/credentials");
+    for (const Case& c : {Case{"the settings file", SettingsFile(), "not a regular file"},
+                          Case{"the credentials file", credentials, "Is a directory"}}) {
+        std::filesystem::remove_all(SettingsFile());
+        std::filesystem::remove_all(At("etc/zelvane"));
+        WriteSettings("PrimaryTest3Enabled=1\r\nPrimaryTest3Data=10\r\nPrimaryActionCount=2\r\n"
+                      "PrimaryAction1Name=Desk\r\nPrimaryAction2Name=POS\r\n");
+        boxes_.shown.clear();
+        frmTestsAndActions& dialog = Open();
+        TypeOver(Field("txtTime", 0), "20");
+        EnterSqlConnection("db1");
+        Actions(0)->setCurrentRow(0);
+        ClickOn(Button("cmdActionDelete", 0));
+        std::string before = ReadFile(SettingsFile());
+        std::filesystem::remove(c.file);
+        std::filesystem::create_directories(c.file);
+
+        ClickOn(Button("cmdOK"));
+        ASSERT_THAT(boxes_.Texts(), ElementsAre("The settings could not be saved.\n\nThe file " +
+                                                c.file + " cannot be written: " + c.reason + "."))
+            << c.name;
+        EXPECT_EQ(boxes_.shown[0].icon, platform::MessageIcon::Critical);
+        EXPECT_TRUE(dialog.isVisible()) << c.name;
+        EXPECT_FALSE(dialog.ChangesMade) << c.name;
+        EXPECT_EQ(Field("txtTime", 0)->text(), "20") << c.name;
+        EXPECT_EQ(Field("txtSQLServer", 0)->text(), "db1") << c.name;
+        EXPECT_THAT(Items(Actions(0)), ElementsAre("POS")) << c.name;
+        EXPECT_THAT(LogLines(), IsEmpty()) << c.name;
+        if (c.file == credentials) {
+            EXPECT_EQ(ReadFile(SettingsFile()), before) << c.name;
+        }
+
+        // Once the file can be written again, the same OK saves what was typed.
+        std::filesystem::remove_all(c.file);
+        ClickOn(Button("cmdOK"));
+        EXPECT_TRUE(dialog.ChangesMade) << c.name;
+        EXPECT_THAT(Lines(ReadFile(SettingsFile())), Contains("PrimaryTest3Data=20")) << c.name;
+        EXPECT_THAT(LogLines(), ElementsAre("", "Tests and Actions Changed", "")) << c.name;
+        std::filesystem::remove_all(LogFolder());
+        std::filesystem::create_directories(LogFolder());
+    }
 }
 
 } // namespace

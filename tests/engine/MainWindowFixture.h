@@ -69,7 +69,7 @@ protected:
         return status->Caption().toStdString();
     }
     std::string TraceText() const {
-        return ReadFile(At("var/log/DebugFiles/engine_tests.") + TodayText() + ".log");
+        return ReadFile(At("var/log/DebugFiles/engine_tests.") + DateTools::TodayText() + ".log");
     }
 
     std::unique_ptr<frmMain> window_;

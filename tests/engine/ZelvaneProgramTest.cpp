@@ -254,7 +254,7 @@ TEST_F(Zelvane, RepliesFromOtherProcessesStartNothing) {
     pid_t pid = Start();
     int port = WaitForPort(pid);
     ASSERT_TRUE(WaitUntil([this] { return Runners().size() == 1; }));
-    std::string trace = At("var/log/DebugFiles/Zelvane.") + TodayText() + ".log";
+    std::string trace = At("var/log/DebugFiles/Zelvane.") + DateTools::TodayText() + ".log";
     auto traced = [&](const std::string& text) {
         return WaitUntil([&] { return Occurrences(ReadFile(trace), text) > 0; });
     };

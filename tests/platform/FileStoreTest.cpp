@@ -3,6 +3,7 @@
 #include "tests/support/RootFixture.h"
 
 #include <fcntl.h>
+#include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -159,6 +160,56 @@ TEST_F(FileStore, AReaderThatMayNotWriteTheFolderStillReads) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
         EXPECT_EQ(std::filesystem::exists(Companion(".lock")), c.lockFileMode != 0) << c.name;
         chmod(At("conf").c_str(), 0755);
+    }
+}
+
+// A change that cannot be made leaves the file as it was and says why. A folder that the writer
+// may not write is tried as another user when the test runs as root.
+TEST_F(FileStore, AChangeThatCannotBeMadeSaysWhy) {
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        std::string path;
+        std::string reason;
+        bool asAnotherUser = false;
+    };
+    auto readOnlyFolder = [this] {
+        WriteFile(File(), "old\n");
+        std::filesystem::permissions(root_.Path(), std::filesystem::perms::all);
+        chmod(At("conf").c_str(), 0555);
+    };
+    for (const Case& c : {
+             Case{"a folder that may not be written", readOnlyFolder, File(), "Permission denied",
+                  true},
+             Case{"a folder where the file should be",
+                  [this] { std::filesystem::create_directories(File()); }, File(),
+                  "not a regular file"},
+             Case{"a file where its folder should be", [this] { WriteFile(At("conf"), "old\n"); },
+                  At("conf/test.ini"), "Not a directory"},
+         }) {
+        std::filesystem::remove_all(At("conf"));
+        c.spoil();
+        pid_t child = fork();
+        if (child == 0) {
+            if (c.asAnotherUser && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                _exit(2);
+            std::string reason;
+            bool changed = UpdateFile(
+                c.path,
+                [](std::string& text) {
+                    text = "new\n";
+                    return true;
+                },
+                &reason);
+            _exit(!changed && reason == c.reason ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+        chmod(At("conf").c_str(), 0755);
+        if (std::filesystem::is_regular_file(File())) {
+            EXPECT_EQ(ReadFile(File()), "old\n") << c.name;
+        }
     }
 }
 

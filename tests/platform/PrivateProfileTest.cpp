@@ -100,6 +100,24 @@ TEST_F(PrivateProfile, NoOldTextLingersBesideTheFile) {
     EXPECT_EQ(Get("S", "Secret"), "second");
 }
 
+// Many edits land as one change of the file, made as the single writes make them; one edit that
+// cannot be stored keeps all of them out.
+TEST_F(PrivateProfile, EditsLandTogetherOrNotAtAll) {
+    WriteFile(File(), "[S]\nA=1\nB=2\n");
+    std::vector<platform::ProfileEdit> edits{{"S", "A", "changed"},
+                                             {"S", "B", std::nullopt},
+                                             {"T", "C", " padded "},
+                                             {"S", "A", "last"}};
+    ASSERT_NE(platform::WritePrivateProfileEdits(edits, File()), 0);
+    EXPECT_EQ(ReadFile(File()), "[S]\nA=last\n[T]\r\nC=\" padded \"\r\n");
+
+    edits.push_back({"S", "D", "x\nInjected=1"});
+    std::string reason;
+    EXPECT_EQ(platform::WritePrivateProfileEdits(edits, File(), &reason), 0);
+    EXPECT_EQ(reason, "a name or value that the file cannot hold");
+    EXPECT_EQ(ReadFile(File()), "[S]\nA=last\n[T]\r\nC=\" padded \"\r\n");
+}
+
 TEST_F(PrivateProfile, RemovingAKeyRemovesItsDuplicatesToo) {
     WriteFile(File(), "[S]\nA=1\nA=2\nB=3\n");
     ASSERT_NE(WritePrivateProfileString("S", "A", std::nullopt, File()), 0);

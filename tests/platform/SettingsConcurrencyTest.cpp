@@ -79,7 +79,7 @@ TEST_F(SettingsConcurrency, WritersAndReadersNeverLoseOrSeeHalfAFile) {
             EXPECT_EQ(RegGetString(HKEY_LOCAL_MACHINE, key, ValueName(w, v), ""),
                       "v" + std::to_string(w) + "-" + std::to_string(v));
 
-    std::string log = ReadFile(settings.LogLocation() + "/" + TodayText() + ".log");
+    std::string log = ReadFile(settings.LogLocation() + "/" + DateTools::TodayText() + ".log");
     std::regex line("[-0-9]+ [:0-9]+\tline v(\\d+)-(\\d+)\r\n");
     std::set<std::string> seen;
     size_t lines = 0;

@@ -135,7 +135,7 @@ TEST_F(RunnerFlow, APingThatIsNotPermittedSaysWhyOnceAndGoesOn) {
                 ElementsAre(cause, "Test Failure (Primary Ping: 127.0.0.1 is not available"));
     int said = 0;
     for (const std::string& line :
-         Lines(ReadFile(At("trace/runner_tests.") + TodayText() + ".log")))
+         Lines(ReadFile(At("trace/runner_tests.") + DateTools::TodayText() + ".log")))
         said += line.ends_with(" " + cause) && line.find("WriteToLogFile") == line.npos;
     EXPECT_EQ(said, 6);
 }

@@ -21,7 +21,7 @@ protected:
         CoreTools::SetDebugPath(At("trace/"));
     }
     std::string TraceFile(const std::string& folder) const {
-        return folder + "shared_tests." + TodayText() + ".log";
+        return folder + "shared_tests." + DateTools::TodayText() + ".log";
     }
     std::vector<std::string> Lines() const {
         std::vector<std::string> lines;

@@ -47,8 +47,8 @@ TEST_F(EventLog, NamesTheFileByTodayInTheConfiguredFolder) {
     WriteFile(SettingsFile(), "[General]\nLogLocation=" + At("elsewhere") + "\n");
     std::filesystem::create_directories(At("elsewhere"));
     WriteToLogFile("moved");
-    EXPECT_TRUE(std::regex_match(TodayText(), std::regex("20\\d{6}")));
-    EXPECT_NE(ReadFile(At("elsewhere/" + TodayText() + ".log")).find("\tmoved\r\n"),
+    EXPECT_TRUE(std::regex_match(DateTools::TodayText(), std::regex("20\\d{6}")));
+    EXPECT_NE(ReadFile(At("elsewhere/" + DateTools::TodayText() + ".log")).find("\tmoved\r\n"),
               std::string::npos);
 }
 

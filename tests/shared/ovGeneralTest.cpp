@@ -16,7 +16,7 @@ namespace {
 class General : public RootFixture {
 protected:
     std::string TraceText() const {
-        return ReadFile(At("trace/") + "shared_tests." + TodayText() + ".log");
+        return ReadFile(At("trace/") + "shared_tests." + DateTools::TodayText() + ".log");
     }
     void SetFileTime(const std::string& path, std::time_t time) {
         utimbuf times{time, time};

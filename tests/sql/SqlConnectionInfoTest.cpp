@@ -144,6 +144,28 @@ TEST_F(SqlSettings, AnExistingCredentialsFileIsMadeOwnerOnly) {
     EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
+// A credentials file kept elsewhere behind a link (relative or absolute) is written through to
+// its target, which becomes owner-only; the link stays a link.
+TEST_F(SqlSettings, ACredentialsFileThatIsALinkStandsForItsTarget) {
+    for (const std::string& link :
+         {std::string("../../secrets/credentials"), At("secrets/credentials")}) {
+        std::filesystem::remove_all(At("etc"));
+        std::filesystem::remove_all(At("secrets"));
+        WriteFile(At("secrets/credentials"), "");
+        ASSERT_EQ(chmod(At("secrets/credentials").c_str(), 0644), 0);
+        std::filesystem::create_directories(At("etc/zelvane"));
+        std::filesystem::create_symlink(link, CredentialsFile());
+        Store(true, Connection("db1", "zelvane", "linked pw"));
+        EXPECT_TRUE(std::filesystem::is_symlink(CredentialsFile())) << link;
+        struct stat info {};
+        ASSERT_EQ(stat(At("secrets/credentials").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << link;
+        SqlConnectionInfo loaded;
+        loaded.LoadFromRegistry(HKEY_LOCAL_MACHINE, SqlSettingsKey(true));
+        EXPECT_EQ(loaded.Password(), "linked pw") << link;
+    }
+}
+
 TEST_F(SqlSettings, ConcurrentSavesOfBothSequencesLoseNothing) {
     pid_t children[2];
     for (int child = 0; child < 2; ++child) {

@@ -2,7 +2,7 @@
 // writes there: the settings file, the event log, and the record of the test's own scripts.
 #pragma once
 
-#include "shared/EventLog.h"
+#include "shared/toolkit/DateTools.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/Wait.h"
@@ -24,7 +24,7 @@ protected:
     std::string At(const std::string& relative) const { return root_.At(relative); }
     std::string SettingsFile() const { return At("var/lib/Orvanta/Zelvane v1/Settings.ini"); }
     std::string LogFolder() const { return At("var/lib/Orvanta/Zelvane v1/Logs"); }
-    std::string LogFile() const { return LogFolder() + "/" + TodayText() + ".log"; }
+    std::string LogFile() const { return LogFolder() + "/" + DateTools::TodayText() + ".log"; }
 
     // The lines of a CR LF text, without the time stamp and TAB of event-log lines.
     static std::vector<std::string> Lines(const std::string& text) {
