@@ -38,6 +38,8 @@ private:
     int fd_;
 };
 
+thread_local bool durableReplacements = false;
+
 std::string FolderOf(const std::string& path) {
     auto slash = path.rfind('/');
     if (slash == std::string::npos)
@@ -194,7 +196,8 @@ int WriteSwapFile(const std::string& swap, const std::string& text, const Owners
     if (ownership.group)
         (void)fchown(fd.get(), static_cast<uid_t>(-1), *ownership.group);
     if (fchmod(fd.get(), ownership.mode) != 0 || !WriteAll(fd.get(), text) ||
-        ftruncate(fd.get(), static_cast<off_t>(text.size())) != 0)
+        ftruncate(fd.get(), static_cast<off_t>(text.size())) != 0 ||
+        (durableReplacements && fdatasync(fd.get()) != 0))
         return errno != 0 ? errno : EIO;
     return 0;
 }
@@ -214,6 +217,15 @@ void EmptyLeftoverSwap(const std::string& path) {
         (void)EmptyFile(swap);
 }
 
+// Makes an exchange in the folder durable, where replacements are to be.
+void SyncFolderOf(const std::string& path) {
+    if (!durableReplacements)
+        return;
+    FileDescriptor folder(open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.valid())
+        (void)fsync(folder.get());
+}
+
 // Writes the swap file and exchanges it with the file. Where the file system cannot exchange,
 // the swap file is renamed over the file instead. The old file, now the swap file, is emptied,
 // or removed when it is another user's that this one may not write. The result is 0, or the
@@ -225,11 +237,13 @@ int ReplaceFile(const std::string& path, const std::string& text) {
     if (renameat2(AT_FDCWD, swap.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
         if (!EmptyFile(swap))
             std::remove(swap.c_str());
-        return 0;
-    }
-    if (errno != ENOENT && errno != EINVAL && errno != ENOSYS)
+    } else if (errno != ENOENT && errno != EINVAL && errno != ENOSYS) {
         return errno;
-    return rename(swap.c_str(), path.c_str()) == 0 ? 0 : errno;
+    } else if (rename(swap.c_str(), path.c_str()) != 0) {
+        return errno;
+    }
+    SyncFolderOf(path);
+    return 0;
 }
 
 // Reads the file that fd (the result of opening path) stands for, as many bytes as its size
@@ -346,6 +360,15 @@ bool UpdateFile(const std::string& path, const std::function<bool(std::string&)>
     if (error != 0 && reason)
         *reason = ErrorText(error);
     return error == 0;
+}
+
+DurableReplacements::DurableReplacements() : outer_(!durableReplacements) {
+    durableReplacements = true;
+}
+
+DurableReplacements::~DurableReplacements() {
+    if (outer_)
+        durableReplacements = false;
 }
 
 void SetRefusedFileHandler(std::function<void(const std::string&)> handler) {

@@ -37,6 +37,20 @@ ReadResult ReadSharedFile(const std::string& path, std::string& content);
 bool UpdateFile(const std::string& path, const std::function<bool(std::string&)>& edit,
                 std::string* reason = nullptr);
 
+// While one lives, the file replacements of this thread are made durable: the new text is
+// synced to disk before the exchange and the folder after it, so a power loss leaves the old
+// file or the new one, never an empty one. The dialogs' saves use it; single writes do not.
+class DurableReplacements {
+public:
+    DurableReplacements();
+    ~DurableReplacements();
+    DurableReplacements(const DurableReplacements&) = delete;
+    DurableReplacements& operator=(const DurableReplacements&) = delete;
+
+private:
+    bool outer_;
+};
+
 // Appends text to the file with one write on a descriptor opened for appending, creating the
 // file (mode 0644; 0664 in a set-group-ID folder that its group may write) but not its folder,
 // so that lines of concurrent writers never interleave. False when it cannot.

@@ -1,5 +1,6 @@
 #include "shared/modReg2Ini.h"
 
+#include "platform/FileStore.h"
 #include "platform/Text.h"
 #include "shared/toolkit/FileTools.h"
 #include "shared/toolkit/RegistryTools.h"
@@ -86,6 +87,7 @@ void RegUpdate::SetCredential(const std::string& name, const std::string& secret
 bool RegUpdate::Commit(SaveFailure& failure) {
     auto secrets = std::exchange(secrets_, {});
     auto files = std::exchange(files_, {});
+    platform::DurableReplacements durable;
     if (!secrets.empty() && !platform::WriteCredentials(secrets, &failure.reason)) {
         failure.file = platform::CredentialsFilePath();
         return false;
