@@ -1,6 +1,7 @@
 #include "dialogs/HoverDialog.h"
 
-#include <QAbstractButton>
+#include "platform/qt/uHoverButton.h"
+
 #include <QKeyEvent>
 
 HoverDialog::HoverDialog(QWidget* parent) : QDialog(parent) {}
@@ -11,7 +12,7 @@ void HoverDialog::keyPressEvent(QKeyEvent* event) {
         QDialog::keyPressEvent(event);
         return;
     }
-    auto* focused = qobject_cast<QAbstractButton*>(focusWidget());
+    auto* focused = qobject_cast<platform::qt::uHoverButton*>(focusWidget());
     QAbstractButton* button = focused ? focused : mOkButton;
     if (button && button->isEnabled())
         button->click();

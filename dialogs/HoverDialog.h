@@ -1,6 +1,7 @@
 // The base of the dialogs whose buttons are hover buttons, which a dialog does not press on its
-// own: Enter presses the button that has the focus, or else the dialog's OK button; Escape and
-// the close box run reject(), which each dialog makes its own cancel.
+// own: Enter presses the hover button that has the focus, or else the dialog's OK button (also
+// from a check box or an option button, which Enter never ticks); Escape and the close box run
+// reject(), which each dialog makes its own cancel.
 #pragma once
 
 #include <QDialog>

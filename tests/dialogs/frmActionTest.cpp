@@ -161,6 +161,21 @@ TEST_F(ActionEditor, AnyOtherProgramIsCheckedAndStoredTrimmed) {
     }
 }
 
+// Enter on a check box or an option button presses OK and ticks or chooses nothing.
+TEST_F(ActionEditor, EnterOnACheckBoxOrOptionPressesOk) {
+    for (const char* focused : {"chkWaitForEnd_1", "chkStartMinimized_1", "optOther"}) {
+        frmAction editor(nullptr, ProductFile());
+        Edit(editor, {"Stored", program_, "", false, false}, [&](frmAction* window) {
+            QWidget* control = Control<QWidget>(window, focused);
+            control->setFocus();
+            QTest::keyClick(control, Qt::Key_Return);
+        });
+        EXPECT_TRUE(editor.DataChanged) << focused;
+        ActionRecord result = Result(editor);
+        EXPECT_FALSE(result.WaitFor || result.StartMinimized) << focused;
+    }
+}
+
 TEST_F(ActionEditor, CancelLeavesTheValuesAsTheyWereGiven) {
     frmAction editor(nullptr, ProductFile());
     ActionRecord stored{"Stored", program_, "-v", true, true};
