@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 using platform::qt::Twips;
 using platform::qt::uHoverButton;
@@ -170,9 +171,7 @@ void frmAction::Form_Load() {
     ProductFolders folders = FindFolders();
     DataChanged = false;
     mProducts = ReadProductListFile(mProductListFile, folders);
-    for (const ActionRecord& product : mProducts.Products)
-        cboORVProduct->addItem(QString::fromStdString(product.Name));
-    cboORVProduct->setCurrentIndex(-1);
+    FillProductList();
     if (mProducts.ReadFailed)
         optORVProduct->setEnabled(false);
     optORVProduct->setChecked(true);
@@ -201,6 +200,14 @@ void frmAction::Form_Load() {
     txtCommandLine[group]->setText(QString::fromStdString(ActionCommandLine));
     chkWaitForEnd[group]->setChecked(ActionWaitFor);
     chkStartMinimized[group]->setChecked(ActionStartMinimized);
+}
+
+// Filling the list chooses no product, so no preset reaches the product group.
+void frmAction::FillProductList() {
+    QSignalBlocker quiet(cboORVProduct);
+    for (const ActionRecord& product : mProducts.Products)
+        cboORVProduct->addItem(QString::fromStdString(product.Name));
+    cboORVProduct->setCurrentIndex(-1);
 }
 
 int frmAction::Group() const {

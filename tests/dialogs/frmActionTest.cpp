@@ -161,6 +161,20 @@ TEST_F(ActionEditor, AnyOtherProgramIsCheckedAndStoredTrimmed) {
     }
 }
 
+// Filling the product list chooses nothing, so the product group of another program's action
+// keeps its empty, unticked state rather than the first product's presets.
+TEST_F(ActionEditor, AnotherProgramLeavesTheProductGroupEmpty) {
+    frmAction editor(nullptr, ProductFile());
+    Edit(editor, {"Stored", program_, "-v", true, true}, [&](frmAction* window) {
+        EXPECT_EQ(Control<QComboBox>(window, "cboORVProduct")->currentIndex(), -1);
+        EXPECT_EQ(Box(window, "txtCommandLine_0")->text(), "");
+        EXPECT_FALSE(Tick(window, "chkStartMinimized_0")->isChecked());
+        EXPECT_FALSE(Tick(window, "chkWaitForEnd_0")->isChecked());
+        EXPECT_EQ(Box(window, "txtCommandLine_1")->text(), "-v");
+        Click(window, "cmdCancel");
+    });
+}
+
 // Enter on a check box or an option button presses OK and ticks or chooses nothing.
 TEST_F(ActionEditor, EnterOnACheckBoxOrOptionPressesOk) {
     for (const char* focused : {"chkWaitForEnd_1", "chkStartMinimized_1", "optOther"}) {
