@@ -5,6 +5,7 @@
 #include "dialogs/DialogPictures.h"
 #include "dialogs/DialogTools.h"
 #include "platform/Locations.h"
+#include "platform/Processes.h"
 #include "platform/qt/Twips.h"
 #include "platform/qt/uHoverButton.h"
 #include "shared/DebugTrace.h"
@@ -273,14 +274,15 @@ bool frmAction::TakeProduct() {
 
 // The path must name a program file; the title defaults to its file name. The path is checked
 // as it is stored, without the blanks around it: a Linux file name may end in a blank, so the
-// path as typed could name another file than the one stored.
+// path as typed could name another file than the one stored. A name without a folder is looked
+// for on the PATH, as starting the action does, and is stored as typed.
 bool frmAction::TakeOtherProgram() {
     std::string path = Trimmed(txtOtherPath);
     if (path.empty()) {
         Complain("You must choose a Program to run!", txtOtherPath);
         return false;
     }
-    if (FileTools::GetFileSize(path) <= 0) {
+    if (FileTools::GetFileSize(platform::FindProgram(path)) <= 0) {
         Complain("The Program you have entered cannot be found!", txtOtherPath);
         return false;
     }

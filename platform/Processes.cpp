@@ -1,5 +1,6 @@
 #include "platform/Processes.h"
 
+#include "platform/FileStatus.h"
 #include "platform/Locations.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -114,6 +116,22 @@ pid_t StartProcess(const std::string& program, const std::vector<std::string>& a
     if (auto& hook = ChildStartHook())
         hook(pid);
     return pid;
+}
+
+// Empty entries of the PATH (the current folder) are not searched.
+std::string FindProgram(const std::string& program) {
+    if (program.find('/') != std::string::npos)
+        return program;
+    const char* path = std::getenv("PATH");
+    std::string_view folders = path ? path : "";
+    while (!folders.empty()) {
+        size_t colon = folders.find(':');
+        std::string folder(folders.substr(0, colon));
+        folders = colon == std::string_view::npos ? "" : folders.substr(colon + 1);
+        if (!folder.empty() && IsExecutableFile(JoinPath(folder, program)))
+            return JoinPath(folder, program);
+    }
+    return "";
 }
 
 pid_t OpenWithDesktop(const std::string& target) {

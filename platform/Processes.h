@@ -19,6 +19,10 @@ void SleepMilliseconds(int milliseconds);
 // loop uses to reap it).
 pid_t StartProcess(const std::string& program, const std::vector<std::string>& arguments);
 
+// The file that StartProcess starts for program: program itself when it holds a "/", else the
+// first executable file of that name in a folder of the PATH; "" when there is none.
+std::string FindProgram(const std::string& program);
+
 // Opens a document, folder or web page with the desktop's program for it: "xdg-open", looked for
 // on the PATH, with the target as its one argument (never through a shell). The started
 // process's id, 0 when it could not be started.

@@ -6,6 +6,7 @@
 #include "shared/DebugTrace.h"
 #include "shared/toolkit/CoreTools.h"
 #include "shared/toolkit/DialogTools.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/WindowDriving.h"
 
 #include <QCheckBox>
@@ -173,6 +174,38 @@ TEST_F(ActionEditor, AnotherProgramLeavesTheProductGroupEmpty) {
         EXPECT_EQ(Box(window, "txtCommandLine_1")->text(), "-v");
         Click(window, "cmdCancel");
     });
+}
+
+// A program named without a folder is looked for on the PATH, as starting it does, and is
+// stored as typed.
+TEST_F(ActionEditor, AProgramNamedWithoutAFolderIsFoundOnThePath) {
+    ScopedEnvironment path("PATH", At("scripts") + ":" + ScopedEnvironment::Value("PATH"));
+    WriteFile(At("work/stray tool"), "program"); // in the working folder, in none of the PATH
+    std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(At("work"));
+    struct Case {
+        const char* name;
+        std::string typed;
+        bool accepted;
+    };
+    for (const Case& c : {Case{"on the path", "stock report", true},
+                          Case{"on no folder of the path", "stray tool", false}}) {
+        boxes_.shown.clear();
+        frmAction editor(nullptr, ProductFile());
+        Edit(editor, {}, [&](frmAction* window) {
+            Control<QRadioButton>(window, "optOther")->click();
+            TypeOver(window, "txtOtherPath", c.typed);
+            Click(window, "cmdOK");
+            if (!c.accepted)
+                Click(window, "cmdCancel");
+        });
+        EXPECT_EQ(editor.DataChanged, c.accepted) << c.name;
+        EXPECT_EQ(boxes_.shown.empty(), c.accepted) << c.name;
+        if (c.accepted) {
+            EXPECT_EQ(Result(editor).Data, c.typed) << c.name;
+        }
+    }
+    std::filesystem::current_path(before);
 }
 
 // Enter on a check box or an option button presses OK and ticks or chooses nothing.
