@@ -67,10 +67,12 @@ frmChangePassword::frmChangePassword(QWidget* owner) : HoverDialog(owner) {
     platform::qt::DefaultPointer();
 }
 
-// The two texts are compared without the blanks around them (letter case counts); the new
-// password is handed back exactly as typed.
+// The two boxes must hold the same text, blanks and letter case included, and that text is
+// handed back: the password prompt takes a password exactly as it is typed. An empty password
+// would change nothing, so it is refused rather than reported as saved.
 void frmChangePassword::cmdOK_Click() {
-    if (Trimmed(txtNewPassword) != Trimmed(txtReNewPassword)) {
+    std::string typed = txtNewPassword->text().toStdString();
+    if (typed != txtReNewPassword->text().toStdString()) {
         platform::ShowMessageBox("The new and confirmed passwords do not match - You must "
                                  "re-enter these before you can continue.",
                                  platform::MessageIcon::Information);
@@ -79,7 +81,14 @@ void frmChangePassword::cmdOK_Click() {
         txtNewPassword->setFocus();
         return;
     }
-    Tag = txtNewPassword->text().toStdString();
+    if (typed.empty()) {
+        platform::ShowMessageBox("The new password is empty - You must enter a password before "
+                                 "you can continue.",
+                                 platform::MessageIcon::Information);
+        txtNewPassword->setFocus();
+        return;
+    }
+    Tag = typed;
     platform::ShowMessageBox("Your password has been saved", platform::MessageIcon::Information);
     hide();
 }

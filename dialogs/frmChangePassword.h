@@ -2,8 +2,8 @@
 // its caller (the program settings dialog) in Tag. It neither hashes nor stores anything.
 //
 // The caller empties Tag, shows the dialog modally (exec) and reads Tag once it has returned:
-// the new password exactly as typed after an accepted OK; empty after Cancel, Escape, the close
-// box, or OK with both boxes empty.
+// the new password exactly as typed in both boxes after an accepted OK; empty after Cancel,
+// Escape or the close box. OK refuses two boxes that differ in any way, and an empty password.
 #pragma once
 
 #include "dialogs/HoverDialog.h"
