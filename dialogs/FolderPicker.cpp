@@ -1,7 +1,12 @@
 #include "dialogs/FolderPicker.h"
 
 #include "platform/qt/WindowHandle.h"
+#include "shared/toolkit/DialogTools.h"
 #include "shared/toolkit/FileTools.h"
+
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QPushButton>
 
 FolderPicker::FolderPicker(QWidget* owner, const platform::BrowseInfo& info)
     : QFileDialog(owner, QString::fromStdString(info.title)), mInfo(info) {
@@ -11,11 +16,30 @@ FolderPicker::FolderPicker(QWidget* owner, const platform::BrowseInfo& info)
     setOption(QFileDialog::ShowDirsOnly);
     setOption(QFileDialog::ReadOnly, !(info.flags & platform::BIF_NEWDIALOGSTYLE));
     setFileMode(QFileDialog::Directory);
+    KeepChooseEnabled();
     if (mInfo.callback)
         mInfo.callback(*this, platform::BFFM_INITIALIZED, "");
 }
 
+// Qt greys Choose while the name box names no existing folder; here such a name is confirmed
+// as with Enter, to be offered for creation.
+void FolderPicker::KeepChooseEnabled() {
+    mChoose = findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
+    mChoose->installEventFilter(this);
+}
+
+bool FolderPicker::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == mChoose && event->type() == QEvent::EnabledChange && !mChoose->isEnabled())
+        mChoose->setEnabled(true);
+    return QFileDialog::eventFilter(watched, event);
+}
+
+// A folder that does not exist cannot be selected: the picker then opens at the default folder.
 void FolderPicker::SetSelection(const std::string& path) {
+    if (!FileTools::FolderExists(path)) {
+        SetSelection(DialogTools::DefaultFolder());
+        return;
+    }
     mSelection = path;
     selectFile(QString::fromStdString(path));
 }
