@@ -134,8 +134,10 @@ std::string FindProgram(const std::string& program) {
     return "";
 }
 
+// A target that begins with "-" would be read as an option, so it goes as the same path from
+// the current folder.
 pid_t OpenWithDesktop(const std::string& target) {
-    return StartProcess("xdg-open", {target});
+    return StartProcess("xdg-open", {target.starts_with('-') ? "./" + target : target});
 }
 
 void WaitForChild(pid_t pid) {
