@@ -1,6 +1,7 @@
 #include "dialogs/frmAbout.h"
 
 #include "dialogs/ControlEvents.h"
+#include "dialogs/DesktopOpener.h"
 #include "dialogs/DialogControls.h"
 #include "platform/Locations.h"
 #include "platform/MessageBox.h"
@@ -218,17 +219,12 @@ void frmAbout::StartSysInfo() {
 
 // The subject is the product name and the version text, as they are (nothing is encoded).
 void frmAbout::lblSupportEmail_Click() {
-    OpenWithHourglass("mailto:" + lblSupportEmail->text().toStdString() + "?subject=" +
-                      ProductInfo::kProductName + " " + lblVersion->text().toStdString());
+    OpenOnDesktop("mailto:" + lblSupportEmail->text().toStdString() +
+                  "?subject=" + ProductInfo::kProductName + " " + lblVersion->text().toStdString());
 }
 
 void frmAbout::lblSupportWeb_Click() {
-    OpenWithHourglass("http://" + lblSupportWeb->text().toStdString());
-}
-
-void frmAbout::OpenWithHourglass(const std::string& target) {
-    platform::qt::Hourglass hourglass;
-    platform::OpenWithDesktop(target);
+    OpenOnDesktop("http://" + lblSupportWeb->text().toStdString());
 }
 
 void frmAbout::reject() {

@@ -49,7 +49,6 @@ private:
     void picLogo_Click();
     void lblSupportEmail_Click();
     void lblSupportWeb_Click();
-    void OpenWithHourglass(const std::string& target);
 
     QWidget* picLogo = nullptr;
     QLabel* imgLogo = nullptr;

@@ -5,6 +5,7 @@
 #include "dialogs/DialogPictures.h"
 #include "dialogs/DialogTools.h"
 #include "dialogs/frmChangePassword.h"
+#include "platform/MessageBox.h"
 #include "platform/Text.h"
 #include "platform/qt/Twips.h"
 #include "platform/qt/uHoverButton.h"
@@ -193,7 +194,10 @@ void frmOptions::cmdBrowseLogs_Click() {
 }
 
 void frmOptions::cmdSignwell_Click() {
-    LaunchSignwell2();
+    if (!LaunchSignwell2())
+        platform::ShowMessageBox("The automatic-logon utility Signwell2 cannot be found: it is "
+                                 "not installed on this computer.",
+                                 platform::MessageIcon::Exclamation);
     CheckAutomaticLogon();
 }
 

@@ -67,18 +67,19 @@ void ShellExecuteAndWait(const std::string& file, bool wait) {
         platform::WaitForChild(pid);
 }
 
-void LaunchSignwell2() {
+bool LaunchSignwell2() {
     WriteDebugLog("Start ovGeneral:LaunchSignwell2", 10, IndentAfter);
     std::string program = platform::JoinPath(SignwellFolder(), "Signwell2");
     WriteDebugLog("Looking for " + program, 10, IndentNone);
     if (!FileTools::FileExists(program)) {
         WriteDebugLog("Exit ovGeneral:LaunchSignwell2 - Couldn't find Signwell.exe", 10,
                       UnindentBefore);
-        return;
+        return false;
     }
     WriteDebugLog("Calling ShellExecuteOpen", 10, IndentNone);
     ShellExecuteAndWait(program, true);
     WriteDebugLog("Finish ovGeneral:LaunchSignwell2", 10, UnindentBefore);
+    return true;
 }
 
 bool IsRunningOnWow64() {

@@ -25,8 +25,8 @@ void ShellExecuteAndWait(const std::string& file, bool wait);
 
 // Finds the automatic-logon utility (the "AppLocation" setting of Orvanta\Utils\Signwell v2,
 // else "Veltrane Shared/Signwell" under the common program files folder), starts it and waits
-// until it ends.
-void LaunchSignwell2();
+// until it ends. False when the utility is not installed there.
+bool LaunchSignwell2();
 
 // True when the program runs as a 32-bit process on a 64-bit system.
 bool IsRunningOnWow64();

@@ -266,4 +266,14 @@ TEST_F(Options, TheStatusIsReadAgainOnceTheLogonUtilityHasRun) {
     EXPECT_THAT(Record(), ElementsAre("start Signwell2"));
 }
 
+// A logon utility that is not installed is named rather than doing nothing.
+TEST_F(Options, ALogonUtilityThatIsNotInstalledIsNamed) {
+    Open();
+    Click(dialog_.get(), "cmdSignwell");
+    EXPECT_THAT(boxes_.Texts(),
+                ElementsAre("The automatic-logon utility Signwell2 cannot be found: "
+                            "it is not installed on this computer."));
+    EXPECT_EQ(Control<QLabel>(dialog_.get(), "lblSignwell")->text().toStdString(), kNoLogon);
+}
+
 } // namespace
