@@ -4,6 +4,7 @@
 #include "dialogs/DialogControls.h"
 #include "dialogs/DialogPictures.h"
 #include "dialogs/DialogTools.h"
+#include "dialogs/OptionsRules.h"
 #include "dialogs/frmChangePassword.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
@@ -11,9 +12,7 @@
 #include "platform/qt/uHoverButton.h"
 #include "shared/EventLog.h"
 #include "shared/modCrypt.h"
-#include "shared/modReg2Ini.h"
 #include "shared/ovGeneral.h"
-#include "shared/toolkit/FileTools.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -26,9 +25,6 @@ using platform::qt::uHoverButton;
 
 namespace {
 
-const char* const kWinlogonKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
-constexpr std::int32_t kLongestDelay = 3600;
-
 // Positions and sizes in twips.
 constexpr int kMargin = 120;
 constexpr int kFrameWidth = 7080;
@@ -40,34 +36,7 @@ constexpr int kPasswordTop = 1020;
 constexpr int kLoggingTop = 2100;
 constexpr int kLogonTop = 3360;
 
-bool IsNoPassword(const std::string& digest) {
-    return digest.empty() || digest == Md5Hex("");
-}
-
 } // namespace
-
-std::string CheckProgramSettings(const std::string& delayText, bool passwordTicked,
-                                 const std::string& passwordDigest, const std::string& logPath) {
-    double delay = platform::LeadingNumber(delayText);
-    if (!(delay >= 0 && delay <= kLongestDelay))
-        return "The Delay on the alternate sequence must be between 0 and 3600 seconds!";
-    if (passwordTicked && IsNoPassword(passwordDigest))
-        return "You must enter a password to protect your settings!";
-    if (!FileTools::FolderExists(logPath) && !FileTools::CreateFolder(logPath))
-        return "The Log path does not exist and could not be created.  Please choose another!";
-    return "";
-}
-
-std::string AutomaticLogonStatus() {
-    if (IsRunningOnWow64())
-        return " Signwell cannot be checked on computers running 64 bit versions of Windows.";
-    if (RegGetLong(HKEY_LOCAL_MACHINE, kWinlogonKey, "AutoAdminLogon", 0) == 0)
-        return "This computer is not configured to automatically Logon to Windows";
-    std::string user = RegGetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "DefaultUserName", "");
-    std::string domain = RegGetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "DefaultDomainName", "");
-    std::string account = domain.empty() ? user : domain + "\\" + user;
-    return "This computer will automatically Logon to Windows as '" + account + "'";
-}
 
 frmOptions::frmOptions(QWidget* owner) : HoverDialog(owner) {
     BuildWindow();
@@ -212,6 +181,8 @@ void frmOptions::cmdOK_Click() {
     std::string logPath = txtLogPath->text().toStdString();
     std::string refusal =
         CheckProgramSettings(delay, chkPassword->isChecked(), mPasswordDigest, logPath);
+    if (refusal.empty())
+        refusal = PrepareLogFolder(logPath);
     if (!refusal.empty()) {
         Complain(refusal, nullptr); // the focus stays where it is
         return;

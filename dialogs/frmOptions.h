@@ -19,16 +19,6 @@ namespace platform::qt {
 class uHoverButton;
 }
 
-// The checks of OK, in their order: the message of the first that fails, "" when all pass. The
-// delay is the number the text begins with (0 for none) and must lie from 0 to 3600; a ticked
-// password box needs a password (digest neither empty nor that of the empty text); the log
-// folder must exist or be created now.
-std::string CheckProgramSettings(const std::string& delayText, bool passwordTicked,
-                                 const std::string& passwordDigest, const std::string& logPath);
-
-// The automatic-logon status as the Winlogon values of the machine tell it.
-std::string AutomaticLogonStatus();
-
 class frmOptions : public HoverDialog {
     Q_OBJECT
 public:

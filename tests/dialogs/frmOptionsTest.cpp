@@ -184,6 +184,30 @@ TEST_F(Options, ALogFolderThatCannotBeCreatedIsRefused) {
     EXPECT_THAT(LogLines(), IsEmpty());
 }
 
+// A log folder that is no full path is refused before anything is made or written: a relative
+// one would land wherever the program happens to start.
+TEST_F(Options, ALogFolderThatIsNoFullPathIsRefused) {
+    std::filesystem::create_directories(At("work"));
+    std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(At("work"));
+    std::string settings = SettingsText();
+    for (const char* typed : {"--help", "-logs", "logs", ""}) {
+        boxes_.shown.clear();
+        Open();
+        TypeOver(dialog_.get(), "txtLogPath", typed);
+        Click(dialog_.get(), "cmdOK");
+        EXPECT_THAT(boxes_.Texts(), ElementsAre("The Log path must be a full path that begins "
+                                                "with /.  Please choose another!"))
+            << typed;
+        EXPECT_EQ(boxes_.shown.at(0).icon, platform::MessageIcon::Exclamation) << typed;
+        EXPECT_TRUE(dialog_->isVisible()) << typed;
+    }
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(std::filesystem::is_empty(At("work")));
+    EXPECT_EQ(SettingsText(), settings);
+    EXPECT_THAT(LogLines(), IsEmpty());
+}
+
 TEST_F(Options, CancelEscapeAndTheCloseBoxWriteNothing) {
     Settings("AlternateSequenceDelay=45\n");
     std::string before = SettingsText();
