@@ -89,9 +89,9 @@ void frmAction::BuildWindow() {
         NewPictureButton(this, "cmdOtherBrowse", DialogPictures::Folder(), "",
                          TwipsRect(6465, 4020, 375, 375), "Select an executable for the Action");
     BuildGroup(1, 4530);
-    cmdOK = NewHoverButton(this, "cmdOK", "OK", TwipsRect(4305, 5940, 1215, 375));
-    cmdCancel = NewHoverButton(this, "cmdCancel", "Cancel", TwipsRect(5625, 5940, 1215, 375));
-    SetOkButton(cmdOK);
+    // Cancel and the close box leave the five values as they were given.
+    AddOkCancel(TwipsRect(4305, 5940, 1215, 375), TwipsRect(5625, 5940, 1215, 375),
+                [this] { cmdOK_Click(); });
 
     connect(optORVProduct, &QRadioButton::toggled, this, [this](bool selected) {
         if (selected)
@@ -104,9 +104,6 @@ void frmAction::BuildWindow() {
     connect(cboORVProduct, &QComboBox::currentIndexChanged, this,
             [this] { cboORVProduct_Change(); });
     connect(cmdOtherBrowse, &uHoverButton::clicked, this, [this] { cmdOtherBrowse_Click(); });
-    connect(cmdOK, &uHoverButton::clicked, this, [this] { cmdOK_Click(); });
-    // Cancel and the close box leave the five values as they were given.
-    connect(cmdCancel, &uHoverButton::clicked, this, [this] { reject(); });
     for (QLineEdit* box : {txtCommandLine[0], txtCommandLine[1], txtOtherName, txtOtherPath}) {
         SelectAllOnFocus(box);
         KeepOnOneLine(box);

@@ -80,6 +80,4 @@ private:
     Pair<QLineEdit> txtCommandLine{};
     Pair<QCheckBox> chkWaitForEnd{};
     Pair<QCheckBox> chkStartMinimized{};
-    platform::qt::uHoverButton* cmdOK = nullptr;
-    platform::qt::uHoverButton* cmdCancel = nullptr;
 };

@@ -11,7 +11,6 @@
 #include <QLineEdit>
 
 using platform::qt::Twips;
-using platform::qt::uHoverButton;
 
 namespace {
 
@@ -48,22 +47,18 @@ frmChangePassword::frmChangePassword(QWidget* owner) : HoverDialog(owner) {
                                       "&Confirm new password:", 240 + kRow);
     int buttonsTop = 240 + 2 * kRow + 120;
     int right = kBoxLeft + kBoxWidth;
-    cmdOK = NewHoverButton(
-        this, "cmdOK", "OK",
-        TwipsRect(right - 2 * kButtonWidth - 120, buttonsTop, kButtonWidth, kButtonHeight));
-    cmdCancel =
-        NewHoverButton(this, "cmdCancel", "Cancel",
-                       TwipsRect(right - kButtonWidth, buttonsTop, kButtonWidth, kButtonHeight));
+    cmdOK = AddOkCancel(
+                TwipsRect(right - 2 * kButtonWidth - 120, buttonsTop, kButtonWidth, kButtonHeight),
+                TwipsRect(right - kButtonWidth, buttonsTop, kButtonWidth, kButtonHeight),
+                [this] { cmdOK_Click(); }, [this] { cmdCancel_Click(); })
+                .first;
     cmdOK->setEnabled(false);
-    SetOkButton(cmdOK);
     setFixedSize(Twips(right + kLeft), Twips(buttonsTop + kButtonHeight + 240));
     UseDialogFont(this);
 
     auto enableOk = [this] { cmdOK->setEnabled(true); };
     connect(txtNewPassword, &QLineEdit::textChanged, this, enableOk);
     connect(txtReNewPassword, &QLineEdit::textChanged, this, enableOk);
-    connect(cmdOK, &uHoverButton::clicked, this, &frmChangePassword::cmdOK_Click);
-    connect(cmdCancel, &uHoverButton::clicked, this, &frmChangePassword::cmdCancel_Click);
     platform::qt::DefaultPointer();
 }
 
@@ -96,8 +91,4 @@ void frmChangePassword::cmdOK_Click() {
 void frmChangePassword::cmdCancel_Click() {
     Tag.clear();
     hide();
-}
-
-void frmChangePassword::reject() {
-    cmdCancel_Click();
 }

@@ -22,10 +22,6 @@ public:
 
     std::string Tag;
 
-protected:
-    // Escape and the close box act as Cancel.
-    void reject() override;
-
 private:
     void cmdOK_Click();
     void cmdCancel_Click();
@@ -33,5 +29,4 @@ private:
     QLineEdit* txtNewPassword = nullptr;
     QLineEdit* txtReNewPassword = nullptr;
     platform::qt::uHoverButton* cmdOK = nullptr;
-    platform::qt::uHoverButton* cmdCancel = nullptr;
 };

@@ -74,15 +74,10 @@ void frmOptions::BuildWindow() {
     connect(cmdSignwell, &uHoverButton::clicked, this, &frmOptions::cmdSignwell_Click);
 
     int right = kMargin + kFrameWidth;
-    cmdOK = NewHoverButton(
-        this, "cmdOK", "OK",
-        TwipsRect(right - 2 * kButtonWidth - 90, kButtonsTop, kButtonWidth, kButtonHeight));
-    cmdCancel =
-        NewHoverButton(this, "cmdCancel", "Cancel",
-                       TwipsRect(right - kButtonWidth, kButtonsTop, kButtonWidth, kButtonHeight));
-    connect(cmdOK, &uHoverButton::clicked, this, &frmOptions::cmdOK_Click);
-    connect(cmdCancel, &uHoverButton::clicked, this, &frmOptions::cmdCancel_Click);
-    SetOkButton(cmdOK);
+    AddOkCancel(
+        TwipsRect(right - 2 * kButtonWidth - 90, kButtonsTop, kButtonWidth, kButtonHeight),
+        TwipsRect(right - kButtonWidth, kButtonsTop, kButtonWidth, kButtonHeight),
+        [this] { cmdOK_Click(); }, [this] { cmdCancel_Click(); });
     setFixedSize(Twips(right + kMargin), Twips(kButtonsTop + kButtonHeight + 180));
     UseDialogFont(this);
 }
@@ -200,8 +195,4 @@ void frmOptions::cmdOK_Click() {
 
 void frmOptions::cmdCancel_Click() {
     QDialog::reject();
-}
-
-void frmOptions::reject() {
-    cmdCancel_Click();
 }

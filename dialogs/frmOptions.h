@@ -26,10 +26,6 @@ public:
     explicit frmOptions(QWidget* owner);
     ~frmOptions() override;
 
-protected:
-    // Escape and the close box act as Cancel.
-    void reject() override;
-
 private:
     void BuildWindow();
     void BuildPasswordControls();
@@ -58,6 +54,4 @@ private:
     platform::qt::uHoverButton* cmdBrowseLogs = nullptr;
     QLabel* lblSignwell = nullptr;
     platform::qt::uHoverButton* cmdSignwell = nullptr;
-    platform::qt::uHoverButton* cmdOK = nullptr;
-    platform::qt::uHoverButton* cmdCancel = nullptr;
 };

@@ -65,12 +65,9 @@ void frmSqlConnection::BuildWindow() {
     lblResult = NewLabel(this, "lblResult", "", TwipsRect(120, 2250, 5115, 495));
     lblResult->setWordWrap(true);
     lblResult->setAccessibleName("Result of the connection test");
-    cmdOK = NewHoverButton(this, "cmdOK", "OK", TwipsRect(2700, 2880, 1215, 375));
-    cmdCancel = NewHoverButton(this, "cmdCancel", "Cancel", TwipsRect(4020, 2880, 1215, 375));
-    SetOkButton(cmdOK);
+    AddOkCancel(TwipsRect(2700, 2880, 1215, 375), TwipsRect(4020, 2880, 1215, 375),
+                [this] { cmdOK_Click(); });
     connect(cmdTest, &uHoverButton::clicked, this, [this] { cmdTest_Click(); });
-    connect(cmdOK, &uHoverButton::clicked, this, [this] { cmdOK_Click(); });
-    connect(cmdCancel, &uHoverButton::clicked, this, [this] { reject(); });
     setFixedSize(Twips(kClientWidth), Twips(kClientHeight));
     UseDialogFont(this);
 }

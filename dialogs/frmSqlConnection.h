@@ -49,8 +49,6 @@ private:
     QLineEdit* txtDatabase = nullptr;
     QLabel* lblResult = nullptr;
     platform::qt::uHoverButton* cmdTest = nullptr;
-    platform::qt::uHoverButton* cmdOK = nullptr;
-    platform::qt::uHoverButton* cmdCancel = nullptr;
 };
 
 // Makes this dialog the window of SqlConnectionInfo::ShowDialog (once, by the program with the

@@ -40,8 +40,6 @@ public:
     // True once OK has saved; it keeps its value after the dialog has closed.
     bool ChangesMade = false;
 
-    void reject() override; // Escape and the close box: Cancel
-
 protected:
     void changeEvent(QEvent* event) override;
 
@@ -114,5 +112,4 @@ private:
     Pair<platform::qt::uHoverButton> cmdAddAction{}, cmdActionEdit{}, cmdActionDelete{},
         cmdActionUp{}, cmdActionDown{};
     platform::qt::uHoverButton* cmdOK = nullptr;
-    platform::qt::uHoverButton* cmdCancel = nullptr;
 };

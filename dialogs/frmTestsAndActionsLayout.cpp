@@ -48,14 +48,13 @@ void frmTestsAndActions::BuildWindow() {
     chkEnableAlternate->setAutoFillBackground(true);
     BuildSequence(1);
     chkEnableAlternate->raise(); // stands on the alternate panel's top edge
-    cmdOK = NewHoverButton(this, "cmdOK", "OK", TwipsRect(6300, 7800, 1215, 375));
-    cmdCancel = NewHoverButton(this, "cmdCancel", "Cancel", TwipsRect(7620, 7800, 1215, 375));
-    SetOkButton(cmdOK);
+    cmdOK = AddOkCancel(
+                TwipsRect(6300, 7800, 1215, 375), TwipsRect(7620, 7800, 1215, 375),
+                [this] { cmdOK_Click(); }, [this] { cmdCancel_Click(); })
+                .first;
     for (std::int16_t i : {0, 1})
         ConnectHandlers(i);
     connect(chkEnableAlternate, &QCheckBox::toggled, this, [this] { chkEnableAlternate_Click(); });
-    connect(cmdOK, &uHoverButton::clicked, this, [this] { cmdOK_Click(); });
-    connect(cmdCancel, &uHoverButton::clicked, this, [this] { cmdCancel_Click(); });
     setFixedSize(Twips(kClientWidth), Twips(kClientHeight));
     UseDialogFont(this);
 }
