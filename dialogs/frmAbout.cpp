@@ -121,12 +121,8 @@ frmAbout::frmAbout(QWidget* owner) : HoverDialog(owner) {
 
 void frmAbout::BuildWindow() {
     setObjectName("frmAbout");
-    picLogo = new QWidget(this);
-    picLogo->setObjectName("picLogo");
+    picLogo = NewSweepPanel(this, "picLogo");
     picLogo->setGeometry(0, 0, Twips(kWidth), Twips(kLogoHeight));
-    picLogo->setStyleSheet("#picLogo { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
-                           "stop:0 #0d2c57, stop:1 #2f6fb7); }");
-    picLogo->setAttribute(Qt::WA_StyledBackground);
     imgSweepNormal = new QLabel(picLogo);
     imgSweepNormal->setObjectName("imgSweepNormal");
     imgSweepNormal->setAccessibleName("Banner picture");
