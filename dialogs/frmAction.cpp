@@ -175,12 +175,12 @@ void frmAction::Form_Load() {
     optORVProduct->setChecked(true);
     if (!ActionPath.empty()) {
         QString wanted = QString::fromStdString(ActionPath).toLower();
-        const auto& paths = mProducts.ProductPaths;
-        auto found = std::find_if(paths.begin() + 1, paths.end(), [&](const std::string& path) {
-            return QString::fromStdString(path).toLower() == wanted;
+        const auto& products = mProducts.Products;
+        auto found = std::find_if(products.begin(), products.end(), [&](const ActionRecord& p) {
+            return QString::fromStdString(p.Data).toLower() == wanted;
         });
-        if (found != paths.end()) {
-            cboORVProduct->setCurrentIndex(static_cast<int>(found - paths.begin()) - 1);
+        if (found != products.end()) {
+            cboORVProduct->setCurrentIndex(static_cast<int>(found - products.begin()));
             optORVProduct->setChecked(true);
         } else {
             optOther->setChecked(true);
@@ -265,7 +265,7 @@ bool frmAction::TakeProduct() {
         return false;
     }
     ActionName = cboORVProduct->itemText(chosen).toStdString();
-    ActionPath = mProducts.ProductPaths[static_cast<size_t>(chosen) + 1];
+    ActionPath = mProducts.Products[static_cast<size_t>(chosen)].Data;
     return true;
 }
 
