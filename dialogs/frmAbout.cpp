@@ -13,6 +13,7 @@
 #include "platform/qt/uHoverButton.h"
 #include "shared/ProductInfo.h"
 #include "shared/toolkit/FileTools.h"
+#include "shared/toolkit/RegistryTools.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -27,7 +28,6 @@ namespace {
 const char* const kMsInfoKey = "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO";
 const char* const kMsInfoLocationKey = "SOFTWARE\\Microsoft\\Shared Tools Location";
 const char* const kMsInfoProgram = "MSINFO32";
-constexpr size_t kValueBuffer = 1024; // characters, the terminating NUL included
 
 // Positions and sizes in twips.
 constexpr int kWidth = 5760;
@@ -97,20 +97,6 @@ void PlaceAtTopRight(QLabel* image, const QWidget* area) {
 std::string LogoSoundFile() {
     std::string name = platform::ProgramFileName();
     return platform::JoinPath(platform::ProgramFolder(), name.substr(0, name.rfind('.')) + ".abt");
-}
-
-bool GetKeyValue(std::uint32_t KeyRoot, const std::string& KeyName, const std::string& SubKeyRef,
-                 std::string& KeyVal) {
-    auto value = platform::ReadRegistryValue(KeyRoot, KeyName, SubKeyRef);
-    std::string text;
-    if (value)
-        text = value->isNumber ? std::to_string(value->number) : value->text;
-    if (!value || text.size() >= kValueBuffer) {
-        KeyVal.clear();
-        return false;
-    }
-    KeyVal = text;
-    return true;
 }
 
 frmAbout::frmAbout(QWidget* owner) : HoverDialog(owner) {
@@ -202,8 +188,10 @@ void frmAbout::StartSysInfo() {
         platform::qt::Hourglass hourglass;
         std::string program;
         std::string folder;
-        if (!GetKeyValue(platform::HKEY_LOCAL_MACHINE, kMsInfoKey, "PATH", program) &&
-            GetKeyValue(platform::HKEY_LOCAL_MACHINE, kMsInfoLocationKey, "MSINFO", folder) &&
+        if (!RegistryTools::GetKeyValue(platform::HKEY_LOCAL_MACHINE, kMsInfoKey, "PATH",
+                                        program) &&
+            RegistryTools::GetKeyValue(platform::HKEY_LOCAL_MACHINE, kMsInfoLocationKey, "MSINFO",
+                                       folder) &&
             FileTools::FileExists(platform::JoinPath(folder, kMsInfoProgram)))
             program = platform::JoinPath(folder, kMsInfoProgram);
         started = !program.empty() && platform::StartProcess(program, {}) != 0;
