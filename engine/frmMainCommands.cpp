@@ -1,6 +1,7 @@
 // The window's commands besides the start-up sequence: run the tests again, view an event log,
 // the settings dialogs behind the settings password, help, the about box and the maker's pages.
 #include "dialogs/DesktopOpener.h"
+#include "dialogs/QtDateTools.h"
 #include "dialogs/frmAbout.h"
 #include "dialogs/frmDatePicker.h"
 #include "dialogs/frmOptions.h"
@@ -33,7 +34,7 @@ void OpenPage(const std::string& website) {
 
 // The day in the locale's short date form.
 std::string ShortDate(std::int32_t day) {
-    return QLocale().toString(DateOfDay(day), QLocale::ShortFormat).toStdString();
+    return QLocale().toString(DateTools::DateOfDay(day), QLocale::ShortFormat).toStdString();
 }
 
 } // namespace
