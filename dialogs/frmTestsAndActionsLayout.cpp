@@ -30,15 +30,6 @@ const char* const kSqlHint = "Enter the SQLSERVER\\InstanceName to wait for";
 
 } // namespace
 
-frmTestsAndActions::frmTestsAndActions(QWidget* owner) : HoverDialog(owner) {
-    BuildWindow();
-    Timer1.setInterval(500);
-    connect(&Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
-    Form_Load();
-}
-
-frmTestsAndActions::~frmTestsAndActions() = default;
-
 void frmTestsAndActions::BuildWindow() {
     setObjectName("frmTestsAndActions");
     setWindowTitle("Zelvane - Tests and Actions");
