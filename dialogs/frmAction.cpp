@@ -3,7 +3,7 @@
 #include "dialogs/ControlEvents.h"
 #include "dialogs/DialogControls.h"
 #include "dialogs/DialogPictures.h"
-#include "dialogs/DialogTools.h"
+#include "dialogs/QtDialogTools.h"
 #include "platform/Locations.h"
 #include "platform/Processes.h"
 #include "platform/qt/Twips.h"

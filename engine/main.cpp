@@ -1,6 +1,5 @@
 // Zelvane: waits at the start of a workstation until the resources that its software needs are
 // there, then starts that software. The only argument is the debug switch "/DEBUG".
-#include "dialogs/FolderPicker.h"
 #include "dialogs/frmSqlConnection.h"
 #include "engine/frmMain.h"
 #include "platform/qt/ChildReaper.h"
@@ -16,7 +15,6 @@ int main(int argc, char* argv[]) {
     platform::qt::InstallChildReaper();
     platform::qt::InstallQtMessageBoxHandler();
     platform::qt::InstallTopLevelWindowCounter();
-    InstallFolderPicker();
     InstallSqlConnectionDialog();
 
     frmMain window;

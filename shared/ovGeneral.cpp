@@ -2,14 +2,12 @@
 
 #include "platform/FileStatus.h"
 #include "platform/Locations.h"
-#include "platform/MessageBox.h"
 #include "platform/PrivateProfile.h"
 #include "platform/ProcessInfo.h"
 #include "platform/Processes.h"
 #include "shared/DebugTrace.h"
 #include "shared/modReg2Ini.h"
 #include "shared/toolkit/DateTools.h"
-#include "shared/toolkit/DialogTools.h"
 #include "shared/toolkit/FileTools.h"
 
 int WriteIniValue(const std::string& section, const std::string& key, const std::string& value,
@@ -34,24 +32,6 @@ std::string SignwellFolder() {
         WriteDebugLog("No Reg Override so Checking folder location", 10, IndentNone);
     }
     return folder;
-}
-
-// The start folder of the picker that is open (one at a time).
-std::string& PickerStartFolder() {
-    static std::string folder;
-    return folder;
-}
-
-int OfferToCreateFolder(platform::FolderBrowseWindow& window, const std::string& folder) {
-    auto answer =
-        platform::ShowMessageBox("The folder '" + folder +
-                                     "' cannot be found\n\nDo you want it to be "
-                                     "created for you?",
-                                 platform::MessageIcon::Question, platform::MessageButtons::YesNo);
-    if (answer != platform::MessageAnswer::Yes || !FileTools::CreateFolder(folder))
-        return 1;
-    window.SetSelection(folder);
-    return 0;
 }
 
 } // namespace
@@ -89,36 +69,6 @@ bool IsRunningOnWow64() {
 void CopyStringToByteArray(std::vector<unsigned char>& bytes, const std::string& text) {
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
-}
-
-std::string BrowseForFolder(platform::WindowHandle ownerWindow, const std::string& title,
-                            const std::string& startPath, std::uint32_t flags,
-                            BrowseCallback callback) {
-    PickerStartFolder() = startPath;
-    if (auto chosen = DialogTools::TakeNextChosenPath())
-        return *chosen;
-    if (!callback)
-        callback = BrowseForFolderCallback;
-    flags |= platform::BIF_RETURNONLYFSDIRS;
-    if (flags & platform::BIF_EDITBOX)
-        flags |= platform::BIF_VALIDATE;
-    auto chosen = platform::SHBrowseForFolder(
-        {ownerWindow, title, flags,
-         [callback](platform::FolderBrowseWindow& window, int event, const std::string& text) {
-             return callback(window, event, text, 0);
-         }});
-    return chosen.value_or("");
-}
-
-int BrowseForFolderCallback(platform::FolderBrowseWindow& window, int event,
-                            const std::string& text, std::intptr_t) {
-    if (event == platform::BFFM_INITIALIZED) {
-        const std::string& start = PickerStartFolder();
-        window.SetSelection(start.empty() ? DialogTools::DefaultFolder() : start);
-    } else if (event == platform::BFFM_VALIDATEFAILED) {
-        return OfferToCreateFolder(window, text);
-    }
-    return 0;
 }
 
 std::string FormatIsoDateTime(const DayTimeRecord& stamp) {

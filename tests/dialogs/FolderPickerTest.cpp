@@ -1,7 +1,7 @@
 // The folder picker of BrowseForFolder, driven through its window: where it opens, cancel, and
 // the question for a typed folder that does not exist.
+#include "dialogs/FolderPicker.h"
 #include "DialogFixture.h"
-#include "shared/ovGeneral.h"
 
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -13,7 +13,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr std::uint32_t kShareFlags = platform::BIF_EDITBOX | platform::BIF_NEWDIALOGSTYLE;
+constexpr std::uint32_t kShareFlags = BIF_EDITBOX | BIF_NEWDIALOGSTYLE;
 
 class Picker : public DialogFixture {
 protected:
