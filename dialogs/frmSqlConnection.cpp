@@ -4,7 +4,6 @@
 #include "platform/qt/Twips.h"
 #include "platform/qt/uHoverButton.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QtConcurrent/QtConcurrentRun>
@@ -117,13 +116,11 @@ void frmSqlConnection::cmdOK_Click() {
     accept();
 }
 
-void InstallSqlConnectionDialog() {
-    SqlConnectionInfo::SetConnectionDialog(
-        [](SqlConnectionInfo& connection, bool bDatabaseRequired) {
-            frmSqlConnection dialog(QApplication::activeWindow(), connection, bDatabaseRequired);
-            if (dialog.exec() != QDialog::Accepted)
-                return false;
-            connection = dialog.Entries();
-            return true;
-        });
+bool frmSqlConnection::ShowDialog(QWidget* owner, SqlConnectionInfo& connection,
+                                  bool bDatabaseRequired) {
+    frmSqlConnection dialog(owner, connection, bDatabaseRequired);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    connection = dialog.Entries();
+    return true;
 }

@@ -5,6 +5,7 @@
 #include "dialogs/DialogControls.h"
 #include "dialogs/FolderPicker.h"
 #include "dialogs/TestsAndActionsRules.h"
+#include "dialogs/frmSqlConnection.h"
 #include "dialogs/frmTestsAndActions.h"
 #include "platform/qt/uHoverButton.h"
 #include "shared/EventLog.h"
@@ -140,7 +141,7 @@ void frmTestsAndActions::cmdSQLConnection_Click(std::int16_t i) {
         if (!connection.IsConfigured())
             connection.LoadFromRegistry(HKEY_LOCAL_MACHINE, kCorvanisProfileKey);
     }
-    if (connection.ShowDialog(false))
+    if (frmSqlConnection::ShowDialog(this, connection, false))
         ShowSqlServer(i);
 }
 
