@@ -32,16 +32,14 @@ std::string TakeHint(const void* hint, const char* id) {
 
 // ALSA names a direction before a line that it builds for one ("Capture: ", "Output: "), and
 // configuration files after a piece of a description ("(playback)", "(capture)").
-Piece Marked(std::string text) {
+Piece Marked(const std::string& text) {
     struct Marker {
         const char* text;
         bool before;
         SoundDirection direction;
     };
     static const Marker kMarkers[] = {{"Capture: ", true, SoundDirection::Capture},
-                                      {"Input: ", true, SoundDirection::Capture},
                                       {"Output: ", true, SoundDirection::Playback},
-                                      {"Playback: ", true, SoundDirection::Playback},
                                       {"(capture)", false, SoundDirection::Capture},
                                       {"(playback)", false, SoundDirection::Playback}};
     for (const Marker& marker : kMarkers) {
