@@ -89,6 +89,16 @@ void MaskTyping(QLineEdit* box, QChar mask) {
                            .arg(mask.unicode()));
 }
 
+QWidget* NewSweepPanel(QWidget* parent, const char* name) {
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(name);
+    panel->setStyleSheet(QString("#%1 { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
+                                 "stop:0 #0d2c57, stop:1 #2f6fb7); }")
+                             .arg(name));
+    panel->setAttribute(Qt::WA_StyledBackground);
+    return panel;
+}
+
 QRect TwipsRect(int left, int top, int width, int height) {
     return QRect(Twips(left), Twips(top), Twips(width), Twips(height));
 }

@@ -36,6 +36,10 @@ QGroupBox* NewFrame(QWidget* parent, const char* name, const char* caption, cons
 QLineEdit* NewTextBox(QWidget* parent, const char* name, const QString& accessibleName,
                       const QRect& place);
 
+// A panel of the banner's sweep (the main window's, the about box's): its background runs from
+// dark to light blue, left to right.
+QWidget* NewSweepPanel(QWidget* parent, const char* name);
+
 // Each typed character of the box is shown as the mask character.
 void MaskTyping(QLineEdit* box, QChar mask);
 

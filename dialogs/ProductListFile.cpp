@@ -75,7 +75,6 @@ void AddEntry(ProductList& list, const std::string& item, const ProductFolders& 
     product.StartMinimized = fields.size() > 3 && platform::LeadingNumber(fields[3]) != 0;
     if (FileTools::GetFileSize(product.Data) <= 0)
         return;
-    list.ProductPaths.push_back(product.Data);
     list.Products.push_back(std::move(product));
 }
 

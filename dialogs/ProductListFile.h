@@ -22,11 +22,9 @@ struct ProductFolders {
 };
 
 struct ProductList {
-    // The listed entries in file order: Name, Data (the path with its tags replaced),
-    // CommandLine and StartMinimized; WaitFor stays false.
+    // The listed entries in file order, entry k for item k of the product list: Name, Data
+    // (the path with its tags replaced), CommandLine and StartMinimized; WaitFor stays false.
     std::vector<ActionRecord> Products;
-    // Element 0 is "" and belongs to no entry; element k + 1 is the path of entry k.
-    std::vector<std::string> ProductPaths{""};
     // The file could not be opened or read; the entries read until then are kept.
     bool ReadFailed = false;
 };

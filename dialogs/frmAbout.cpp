@@ -1,6 +1,7 @@
 #include "dialogs/frmAbout.h"
 
 #include "dialogs/ControlEvents.h"
+#include "dialogs/DesktopOpener.h"
 #include "dialogs/DialogControls.h"
 #include "platform/Locations.h"
 #include "platform/MessageBox.h"
@@ -12,6 +13,7 @@
 #include "platform/qt/uHoverButton.h"
 #include "shared/ProductInfo.h"
 #include "shared/toolkit/FileTools.h"
+#include "shared/toolkit/RegistryTools.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -26,7 +28,6 @@ namespace {
 const char* const kMsInfoKey = "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO";
 const char* const kMsInfoLocationKey = "SOFTWARE\\Microsoft\\Shared Tools Location";
 const char* const kMsInfoProgram = "MSINFO32";
-constexpr size_t kValueBuffer = 1024; // characters, the terminating NUL included
 
 // Positions and sizes in twips.
 constexpr int kWidth = 5760;
@@ -98,20 +99,6 @@ std::string LogoSoundFile() {
     return platform::JoinPath(platform::ProgramFolder(), name.substr(0, name.rfind('.')) + ".abt");
 }
 
-bool GetKeyValue(std::uint32_t KeyRoot, const std::string& KeyName, const std::string& SubKeyRef,
-                 std::string& KeyVal) {
-    auto value = platform::ReadRegistryValue(KeyRoot, KeyName, SubKeyRef);
-    std::string text;
-    if (value)
-        text = value->isNumber ? std::to_string(value->number) : value->text;
-    if (!value || text.size() >= kValueBuffer) {
-        KeyVal.clear();
-        return false;
-    }
-    KeyVal = text;
-    return true;
-}
-
 frmAbout::frmAbout(QWidget* owner) : HoverDialog(owner) {
     setAttribute(Qt::WA_DeleteOnClose);
     BuildWindow();
@@ -120,12 +107,8 @@ frmAbout::frmAbout(QWidget* owner) : HoverDialog(owner) {
 
 void frmAbout::BuildWindow() {
     setObjectName("frmAbout");
-    picLogo = new QWidget(this);
-    picLogo->setObjectName("picLogo");
+    picLogo = NewSweepPanel(this, "picLogo");
     picLogo->setGeometry(0, 0, Twips(kWidth), Twips(kLogoHeight));
-    picLogo->setStyleSheet("#picLogo { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
-                           "stop:0 #0d2c57, stop:1 #2f6fb7); }");
-    picLogo->setAttribute(Qt::WA_StyledBackground);
     imgSweepNormal = new QLabel(picLogo);
     imgSweepNormal->setObjectName("imgSweepNormal");
     imgSweepNormal->setAccessibleName("Banner picture");
@@ -205,8 +188,10 @@ void frmAbout::StartSysInfo() {
         platform::qt::Hourglass hourglass;
         std::string program;
         std::string folder;
-        if (!GetKeyValue(platform::HKEY_LOCAL_MACHINE, kMsInfoKey, "PATH", program) &&
-            GetKeyValue(platform::HKEY_LOCAL_MACHINE, kMsInfoLocationKey, "MSINFO", folder) &&
+        if (!RegistryTools::GetKeyValue(platform::HKEY_LOCAL_MACHINE, kMsInfoKey, "PATH",
+                                        program) &&
+            RegistryTools::GetKeyValue(platform::HKEY_LOCAL_MACHINE, kMsInfoLocationKey, "MSINFO",
+                                       folder) &&
             FileTools::FileExists(platform::JoinPath(folder, kMsInfoProgram)))
             program = platform::JoinPath(folder, kMsInfoProgram);
         started = !program.empty() && platform::StartProcess(program, {}) != 0;
@@ -218,17 +203,12 @@ void frmAbout::StartSysInfo() {
 
 // The subject is the product name and the version text, as they are (nothing is encoded).
 void frmAbout::lblSupportEmail_Click() {
-    OpenWithHourglass("mailto:" + lblSupportEmail->text().toStdString() + "?subject=" +
-                      ProductInfo::kProductName + " " + lblVersion->text().toStdString());
+    OpenOnDesktop("mailto:" + lblSupportEmail->text().toStdString() +
+                  "?subject=" + ProductInfo::kProductName + " " + lblVersion->text().toStdString());
 }
 
 void frmAbout::lblSupportWeb_Click() {
-    OpenWithHourglass("http://" + lblSupportWeb->text().toStdString());
-}
-
-void frmAbout::OpenWithHourglass(const std::string& target) {
-    platform::qt::Hourglass hourglass;
-    platform::OpenWithDesktop(target);
+    OpenOnDesktop("http://" + lblSupportWeb->text().toStdString());
 }
 
 void frmAbout::reject() {

@@ -20,12 +20,6 @@ class uHoverButton;
 // followed by ".abt".
 std::string LogoSoundFile();
 
-// Reads the text value SubKeyRef of the key KeyName under KeyRoot from the registry itself into
-// KeyVal (a number gives its decimal text). False, with KeyVal empty, when the key or value is
-// absent or does not fit into 1,024 characters with its terminating NUL.
-bool GetKeyValue(std::uint32_t KeyRoot, const std::string& KeyName, const std::string& SubKeyRef,
-                 std::string& KeyVal);
-
 class frmAbout : public HoverDialog {
     Q_OBJECT
 public:
@@ -49,7 +43,6 @@ private:
     void picLogo_Click();
     void lblSupportEmail_Click();
     void lblSupportWeb_Click();
-    void OpenWithHourglass(const std::string& target);
 
     QWidget* picLogo = nullptr;
     QLabel* imgLogo = nullptr;

@@ -3,8 +3,9 @@
 #include "dialogs/ControlEvents.h"
 #include "dialogs/DialogControls.h"
 #include "dialogs/DialogPictures.h"
-#include "dialogs/DialogTools.h"
+#include "dialogs/QtDialogTools.h"
 #include "platform/Locations.h"
+#include "platform/Processes.h"
 #include "platform/qt/Twips.h"
 #include "platform/qt/uHoverButton.h"
 #include "shared/DebugTrace.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 using platform::qt::Twips;
 using platform::qt::uHoverButton;
@@ -87,9 +89,9 @@ void frmAction::BuildWindow() {
         NewPictureButton(this, "cmdOtherBrowse", DialogPictures::Folder(), "",
                          TwipsRect(6465, 4020, 375, 375), "Select an executable for the Action");
     BuildGroup(1, 4530);
-    cmdOK = NewHoverButton(this, "cmdOK", "OK", TwipsRect(4305, 5940, 1215, 375));
-    cmdCancel = NewHoverButton(this, "cmdCancel", "Cancel", TwipsRect(5625, 5940, 1215, 375));
-    SetOkButton(cmdOK);
+    // Cancel and the close box leave the five values as they were given.
+    AddOkCancel(TwipsRect(4305, 5940, 1215, 375), TwipsRect(5625, 5940, 1215, 375),
+                [this] { cmdOK_Click(); });
 
     connect(optORVProduct, &QRadioButton::toggled, this, [this](bool selected) {
         if (selected)
@@ -102,9 +104,6 @@ void frmAction::BuildWindow() {
     connect(cboORVProduct, &QComboBox::currentIndexChanged, this,
             [this] { cboORVProduct_Change(); });
     connect(cmdOtherBrowse, &uHoverButton::clicked, this, [this] { cmdOtherBrowse_Click(); });
-    connect(cmdOK, &uHoverButton::clicked, this, [this] { cmdOK_Click(); });
-    // Cancel and the close box leave the five values as they were given.
-    connect(cmdCancel, &uHoverButton::clicked, this, [this] { reject(); });
     for (QLineEdit* box : {txtCommandLine[0], txtCommandLine[1], txtOtherName, txtOtherPath}) {
         SelectAllOnFocus(box);
         KeepOnOneLine(box);
@@ -170,20 +169,18 @@ void frmAction::Form_Load() {
     ProductFolders folders = FindFolders();
     DataChanged = false;
     mProducts = ReadProductListFile(mProductListFile, folders);
-    for (const ActionRecord& product : mProducts.Products)
-        cboORVProduct->addItem(QString::fromStdString(product.Name));
-    cboORVProduct->setCurrentIndex(-1);
+    FillProductList();
     if (mProducts.ReadFailed)
         optORVProduct->setEnabled(false);
     optORVProduct->setChecked(true);
     if (!ActionPath.empty()) {
         QString wanted = QString::fromStdString(ActionPath).toLower();
-        const auto& paths = mProducts.ProductPaths;
-        auto found = std::find_if(paths.begin() + 1, paths.end(), [&](const std::string& path) {
-            return QString::fromStdString(path).toLower() == wanted;
+        const auto& products = mProducts.Products;
+        auto found = std::find_if(products.begin(), products.end(), [&](const ActionRecord& p) {
+            return QString::fromStdString(p.Data).toLower() == wanted;
         });
-        if (found != paths.end()) {
-            cboORVProduct->setCurrentIndex(static_cast<int>(found - paths.begin()) - 1);
+        if (found != products.end()) {
+            cboORVProduct->setCurrentIndex(static_cast<int>(found - products.begin()));
             optORVProduct->setChecked(true);
         } else {
             optOther->setChecked(true);
@@ -201,6 +198,14 @@ void frmAction::Form_Load() {
     txtCommandLine[group]->setText(QString::fromStdString(ActionCommandLine));
     chkWaitForEnd[group]->setChecked(ActionWaitFor);
     chkStartMinimized[group]->setChecked(ActionStartMinimized);
+}
+
+// Filling the list chooses no product, so no preset reaches the product group.
+void frmAction::FillProductList() {
+    QSignalBlocker quiet(cboORVProduct);
+    for (const ActionRecord& product : mProducts.Products)
+        cboORVProduct->addItem(QString::fromStdString(product.Name));
+    cboORVProduct->setCurrentIndex(-1);
 }
 
 int frmAction::Group() const {
@@ -260,20 +265,21 @@ bool frmAction::TakeProduct() {
         return false;
     }
     ActionName = cboORVProduct->itemText(chosen).toStdString();
-    ActionPath = mProducts.ProductPaths[static_cast<size_t>(chosen) + 1];
+    ActionPath = mProducts.Products[static_cast<size_t>(chosen)].Data;
     return true;
 }
 
 // The path must name a program file; the title defaults to its file name. The path is checked
 // as it is stored, without the blanks around it: a Linux file name may end in a blank, so the
-// path as typed could name another file than the one stored.
+// path as typed could name another file than the one stored. A name without a folder is looked
+// for on the PATH, as starting the action does, and is stored as typed.
 bool frmAction::TakeOtherProgram() {
     std::string path = Trimmed(txtOtherPath);
     if (path.empty()) {
         Complain("You must choose a Program to run!", txtOtherPath);
         return false;
     }
-    if (FileTools::GetFileSize(path) <= 0) {
+    if (FileTools::GetFileSize(platform::FindProgram(path)) <= 0) {
         Complain("The Program you have entered cannot be found!", txtOtherPath);
         return false;
     }

@@ -56,6 +56,7 @@ private:
     void BuildGroup(std::int16_t index, int top);
     void Form_Load();
     ProductFolders FindFolders() const;
+    void FillProductList();
     void optORVProduct_Click();
     void cboORVProduct_Change();
     void cmdOtherBrowse_Click();
@@ -79,6 +80,4 @@ private:
     Pair<QLineEdit> txtCommandLine{};
     Pair<QCheckBox> chkWaitForEnd{};
     Pair<QCheckBox> chkStartMinimized{};
-    platform::qt::uHoverButton* cmdOK = nullptr;
-    platform::qt::uHoverButton* cmdCancel = nullptr;
 };

@@ -11,7 +11,6 @@
 #include <QLineEdit>
 
 using platform::qt::Twips;
-using platform::qt::uHoverButton;
 
 namespace {
 
@@ -48,29 +47,27 @@ frmChangePassword::frmChangePassword(QWidget* owner) : HoverDialog(owner) {
                                       "&Confirm new password:", 240 + kRow);
     int buttonsTop = 240 + 2 * kRow + 120;
     int right = kBoxLeft + kBoxWidth;
-    cmdOK = NewHoverButton(
-        this, "cmdOK", "OK",
-        TwipsRect(right - 2 * kButtonWidth - 120, buttonsTop, kButtonWidth, kButtonHeight));
-    cmdCancel =
-        NewHoverButton(this, "cmdCancel", "Cancel",
-                       TwipsRect(right - kButtonWidth, buttonsTop, kButtonWidth, kButtonHeight));
+    cmdOK = AddOkCancel(
+                TwipsRect(right - 2 * kButtonWidth - 120, buttonsTop, kButtonWidth, kButtonHeight),
+                TwipsRect(right - kButtonWidth, buttonsTop, kButtonWidth, kButtonHeight),
+                [this] { cmdOK_Click(); }, [this] { cmdCancel_Click(); })
+                .first;
     cmdOK->setEnabled(false);
-    SetOkButton(cmdOK);
     setFixedSize(Twips(right + kLeft), Twips(buttonsTop + kButtonHeight + 240));
     UseDialogFont(this);
 
     auto enableOk = [this] { cmdOK->setEnabled(true); };
     connect(txtNewPassword, &QLineEdit::textChanged, this, enableOk);
     connect(txtReNewPassword, &QLineEdit::textChanged, this, enableOk);
-    connect(cmdOK, &uHoverButton::clicked, this, &frmChangePassword::cmdOK_Click);
-    connect(cmdCancel, &uHoverButton::clicked, this, &frmChangePassword::cmdCancel_Click);
     platform::qt::DefaultPointer();
 }
 
-// The two texts are compared without the blanks around them (letter case counts); the new
-// password is handed back exactly as typed.
+// The two boxes must hold the same text, blanks and letter case included, and that text is
+// handed back: the password prompt takes a password exactly as it is typed. An empty password
+// would change nothing, so it is refused rather than reported as saved.
 void frmChangePassword::cmdOK_Click() {
-    if (Trimmed(txtNewPassword) != Trimmed(txtReNewPassword)) {
+    std::string typed = txtNewPassword->text().toStdString();
+    if (typed != txtReNewPassword->text().toStdString()) {
         platform::ShowMessageBox("The new and confirmed passwords do not match - You must "
                                  "re-enter these before you can continue.",
                                  platform::MessageIcon::Information);
@@ -79,7 +76,14 @@ void frmChangePassword::cmdOK_Click() {
         txtNewPassword->setFocus();
         return;
     }
-    Tag = txtNewPassword->text().toStdString();
+    if (typed.empty()) {
+        platform::ShowMessageBox("The new password is empty - You must enter a password before "
+                                 "you can continue.",
+                                 platform::MessageIcon::Information);
+        txtNewPassword->setFocus();
+        return;
+    }
+    Tag = typed;
     platform::ShowMessageBox("Your password has been saved", platform::MessageIcon::Information);
     hide();
 }
@@ -87,8 +91,4 @@ void frmChangePassword::cmdOK_Click() {
 void frmChangePassword::cmdCancel_Click() {
     Tag.clear();
     hide();
-}
-
-void frmChangePassword::reject() {
-    cmdCancel_Click();
 }

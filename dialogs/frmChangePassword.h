@@ -2,8 +2,8 @@
 // its caller (the program settings dialog) in Tag. It neither hashes nor stores anything.
 //
 // The caller empties Tag, shows the dialog modally (exec) and reads Tag once it has returned:
-// the new password exactly as typed after an accepted OK; empty after Cancel, Escape, the close
-// box, or OK with both boxes empty.
+// the new password exactly as typed in both boxes after an accepted OK; empty after Cancel,
+// Escape or the close box. OK refuses two boxes that differ in any way, and an empty password.
 #pragma once
 
 #include "dialogs/HoverDialog.h"
@@ -22,10 +22,6 @@ public:
 
     std::string Tag;
 
-protected:
-    // Escape and the close box act as Cancel.
-    void reject() override;
-
 private:
     void cmdOK_Click();
     void cmdCancel_Click();
@@ -33,5 +29,4 @@ private:
     QLineEdit* txtNewPassword = nullptr;
     QLineEdit* txtReNewPassword = nullptr;
     platform::qt::uHoverButton* cmdOK = nullptr;
-    platform::qt::uHoverButton* cmdCancel = nullptr;
 };

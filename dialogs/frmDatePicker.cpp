@@ -2,6 +2,7 @@
 
 #include "dialogs/ControlEvents.h"
 #include "dialogs/DialogControls.h"
+#include "dialogs/QtDateTools.h"
 #include "platform/Text.h"
 #include "shared/toolkit/CoreTools.h"
 #include "shared/toolkit/DateTools.h"
@@ -39,11 +40,6 @@ double HourNumber(const QLineEdit* box) {
 }
 
 } // namespace
-
-QDate DateOfDay(std::int32_t day) {
-    DateTools::CivilDate date = DateTools::DayToCivil(day);
-    return QDate(date.Year, static_cast<int>(date.Month), static_cast<int>(date.Day));
-}
 
 frmDatePicker::frmDatePicker() {
     setObjectName("frmDatePicker");
@@ -112,7 +108,7 @@ void frmDatePicker::ShowMode(bool bTime, bool bOnlyAllowHours) {
 void frmDatePicker::SetStartValue(const DayTimeRecord& StartDate) {
     DayTimeRecord start =
         StartDate.Day < 1 ? DateTools::TimeToStamp(std::time(nullptr), false) : StartDate;
-    MonthView1->setSelectedDate(DateOfDay(start.Day));
+    MonthView1->setSelectedDate(DateTools::DateOfDay(start.Day));
     dtTime->setTime(TimeOfSeconds(start.Seconds));
     txtHours->setText(HourText(start.Seconds));
 }

@@ -9,14 +9,10 @@
 #include <QDialog>
 
 class QCalendarWidget;
-class QDate;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimeEdit;
-
-// The calendar date of a day as DateTools counts days.
-QDate DateOfDay(std::int32_t day);
 
 class frmDatePicker : public QDialog {
     Q_OBJECT

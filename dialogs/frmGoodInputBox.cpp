@@ -12,7 +12,6 @@
 #include <algorithm>
 
 using platform::qt::Twips;
-using platform::qt::uHoverButton;
 
 namespace {
 
@@ -37,12 +36,10 @@ frmGoodInputBox::frmGoodInputBox(QWidget* owner) : HoverDialog(owner) {
     Text1->setFont(QFont("Arial", 9.75));
     SelectAllOnFocus(Text1);
     connect(Text1, &QLineEdit::textChanged, this, &frmGoodInputBox::ApplyLimit);
-    cmdCancel = NewHoverButton(this, "cmdCancel", "Cancel",
-                               TwipsRect(kLeft, 0, kButtonWidth, kButtonHeight));
-    cmdOK = NewHoverButton(this, "cmdOK", "OK", TwipsRect(kOkLeft, 0, kButtonWidth, kButtonHeight));
-    connect(cmdCancel, &uHoverButton::clicked, this, &frmGoodInputBox::cmdCancel_Click);
-    connect(cmdOK, &uHoverButton::clicked, this, &frmGoodInputBox::cmdOK_Click);
-    SetOkButton(cmdOK);
+    std::tie(cmdOK, cmdCancel) = AddOkCancel(
+        TwipsRect(kOkLeft, 0, kButtonWidth, kButtonHeight),
+        TwipsRect(kLeft, 0, kButtonWidth, kButtonHeight), [this] { cmdOK_Click(); },
+        [this] { cmdCancel_Click(); });
     setFixedWidth(Twips(kLeft + kWidth + kLeft));
     UseDialogFont(this);
 }
@@ -100,10 +97,6 @@ void frmGoodInputBox::cmdCancel_Click() {
     mCancelled = true;
     Tag.clear();
     hide();
-}
-
-void frmGoodInputBox::reject() {
-    cmdCancel_Click();
 }
 
 void frmGoodInputBox::hideEvent(QHideEvent* event) {

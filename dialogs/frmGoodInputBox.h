@@ -38,8 +38,6 @@ signals:
     void Hidden();
 
 protected:
-    // Escape and the close box act as Cancel.
-    void reject() override;
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

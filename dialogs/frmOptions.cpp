@@ -3,16 +3,16 @@
 #include "dialogs/ControlEvents.h"
 #include "dialogs/DialogControls.h"
 #include "dialogs/DialogPictures.h"
-#include "dialogs/DialogTools.h"
+#include "dialogs/OptionsRules.h"
+#include "dialogs/QtDialogTools.h"
 #include "dialogs/frmChangePassword.h"
+#include "platform/MessageBox.h"
 #include "platform/Text.h"
 #include "platform/qt/Twips.h"
 #include "platform/qt/uHoverButton.h"
 #include "shared/EventLog.h"
 #include "shared/modCrypt.h"
-#include "shared/modReg2Ini.h"
 #include "shared/ovGeneral.h"
-#include "shared/toolkit/FileTools.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -25,9 +25,6 @@ using platform::qt::uHoverButton;
 
 namespace {
 
-const char* const kWinlogonKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
-constexpr std::int32_t kLongestDelay = 3600;
-
 // Positions and sizes in twips.
 constexpr int kMargin = 120;
 constexpr int kFrameWidth = 7080;
@@ -39,34 +36,7 @@ constexpr int kPasswordTop = 1020;
 constexpr int kLoggingTop = 2100;
 constexpr int kLogonTop = 3360;
 
-bool IsNoPassword(const std::string& digest) {
-    return digest.empty() || digest == Md5Hex("");
-}
-
 } // namespace
-
-std::string CheckProgramSettings(const std::string& delayText, bool passwordTicked,
-                                 const std::string& passwordDigest, const std::string& logPath) {
-    double delay = platform::LeadingNumber(delayText);
-    if (!(delay >= 0 && delay <= kLongestDelay))
-        return "The Delay on the alternate sequence must be between 0 and 3600 seconds!";
-    if (passwordTicked && IsNoPassword(passwordDigest))
-        return "You must enter a password to protect your settings!";
-    if (!FileTools::FolderExists(logPath) && !FileTools::CreateFolder(logPath))
-        return "The Log path does not exist and could not be created.  Please choose another!";
-    return "";
-}
-
-std::string AutomaticLogonStatus() {
-    if (IsRunningOnWow64())
-        return " Signwell cannot be checked on computers running 64 bit versions of Windows.";
-    if (RegGetLong(HKEY_LOCAL_MACHINE, kWinlogonKey, "AutoAdminLogon", 0) == 0)
-        return "This computer is not configured to automatically Logon to Windows";
-    std::string user = RegGetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "DefaultUserName", "");
-    std::string domain = RegGetString(HKEY_LOCAL_MACHINE, kWinlogonKey, "DefaultDomainName", "");
-    std::string account = domain.empty() ? user : domain + "\\" + user;
-    return "This computer will automatically Logon to Windows as '" + account + "'";
-}
 
 frmOptions::frmOptions(QWidget* owner) : HoverDialog(owner) {
     BuildWindow();
@@ -104,15 +74,10 @@ void frmOptions::BuildWindow() {
     connect(cmdSignwell, &uHoverButton::clicked, this, &frmOptions::cmdSignwell_Click);
 
     int right = kMargin + kFrameWidth;
-    cmdOK = NewHoverButton(
-        this, "cmdOK", "OK",
-        TwipsRect(right - 2 * kButtonWidth - 90, kButtonsTop, kButtonWidth, kButtonHeight));
-    cmdCancel =
-        NewHoverButton(this, "cmdCancel", "Cancel",
-                       TwipsRect(right - kButtonWidth, kButtonsTop, kButtonWidth, kButtonHeight));
-    connect(cmdOK, &uHoverButton::clicked, this, &frmOptions::cmdOK_Click);
-    connect(cmdCancel, &uHoverButton::clicked, this, &frmOptions::cmdCancel_Click);
-    SetOkButton(cmdOK);
+    AddOkCancel(
+        TwipsRect(right - 2 * kButtonWidth - 90, kButtonsTop, kButtonWidth, kButtonHeight),
+        TwipsRect(right - kButtonWidth, kButtonsTop, kButtonWidth, kButtonHeight),
+        [this] { cmdOK_Click(); }, [this] { cmdCancel_Click(); });
     setFixedSize(Twips(right + kMargin), Twips(kButtonsTop + kButtonHeight + 180));
     UseDialogFont(this);
 }
@@ -193,7 +158,10 @@ void frmOptions::cmdBrowseLogs_Click() {
 }
 
 void frmOptions::cmdSignwell_Click() {
-    LaunchSignwell2();
+    if (!LaunchSignwell2())
+        platform::ShowMessageBox("The automatic-logon utility Signwell2 cannot be found: it is "
+                                 "not installed on this computer.",
+                                 platform::MessageIcon::Exclamation);
     CheckAutomaticLogon();
 }
 
@@ -209,6 +177,8 @@ void frmOptions::cmdOK_Click() {
     std::string logPath = txtLogPath->text().toStdString();
     std::string refusal =
         CheckProgramSettings(delay, chkPassword->isChecked(), mPasswordDigest, logPath);
+    if (refusal.empty())
+        refusal = PrepareLogFolder(logPath);
     if (!refusal.empty()) {
         Complain(refusal, nullptr); // the focus stays where it is
         return;
@@ -231,8 +201,4 @@ void frmOptions::cmdOK_Click() {
 
 void frmOptions::cmdCancel_Click() {
     QDialog::reject();
-}
-
-void frmOptions::reject() {
-    cmdCancel_Click();
 }

@@ -19,26 +19,12 @@ namespace platform::qt {
 class uHoverButton;
 }
 
-// The checks of OK, in their order: the message of the first that fails, "" when all pass. The
-// delay is the number the text begins with (0 for none) and must lie from 0 to 3600; a ticked
-// password box needs a password (digest neither empty nor that of the empty text); the log
-// folder must exist or be created now.
-std::string CheckProgramSettings(const std::string& delayText, bool passwordTicked,
-                                 const std::string& passwordDigest, const std::string& logPath);
-
-// The automatic-logon status as the Winlogon values of the machine tell it.
-std::string AutomaticLogonStatus();
-
 class frmOptions : public HoverDialog {
     Q_OBJECT
 public:
     // Loads the settings into the dialog (Form_Load); show it with exec().
     explicit frmOptions(QWidget* owner);
     ~frmOptions() override;
-
-protected:
-    // Escape and the close box act as Cancel.
-    void reject() override;
 
 private:
     void BuildWindow();
@@ -68,6 +54,4 @@ private:
     platform::qt::uHoverButton* cmdBrowseLogs = nullptr;
     QLabel* lblSignwell = nullptr;
     platform::qt::uHoverButton* cmdSignwell = nullptr;
-    platform::qt::uHoverButton* cmdOK = nullptr;
-    platform::qt::uHoverButton* cmdCancel = nullptr;
 };

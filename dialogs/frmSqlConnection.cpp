@@ -4,7 +4,6 @@
 #include "platform/qt/Twips.h"
 #include "platform/qt/uHoverButton.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPromise>
@@ -66,12 +65,9 @@ void frmSqlConnection::BuildWindow() {
     lblResult = NewLabel(this, "lblResult", "", TwipsRect(120, 2250, 5115, 495));
     lblResult->setWordWrap(true);
     lblResult->setAccessibleName("Result of the connection test");
-    cmdOK = NewHoverButton(this, "cmdOK", "OK", TwipsRect(2700, 2880, 1215, 375));
-    cmdCancel = NewHoverButton(this, "cmdCancel", "Cancel", TwipsRect(4020, 2880, 1215, 375));
-    SetOkButton(cmdOK);
+    AddOkCancel(TwipsRect(2700, 2880, 1215, 375), TwipsRect(4020, 2880, 1215, 375),
+                [this] { cmdOK_Click(); });
     connect(cmdTest, &uHoverButton::clicked, this, [this] { cmdTest_Click(); });
-    connect(cmdOK, &uHoverButton::clicked, this, [this] { cmdOK_Click(); });
-    connect(cmdCancel, &uHoverButton::clicked, this, [this] { reject(); });
     setFixedSize(Twips(kClientWidth), Twips(kClientHeight));
     UseDialogFont(this);
 }
@@ -127,13 +123,11 @@ void frmSqlConnection::cmdOK_Click() {
     accept();
 }
 
-void InstallSqlConnectionDialog() {
-    SqlConnectionInfo::SetConnectionDialog(
-        [](SqlConnectionInfo& connection, bool bDatabaseRequired) {
-            frmSqlConnection dialog(QApplication::activeWindow(), connection, bDatabaseRequired);
-            if (dialog.exec() != QDialog::Accepted)
-                return false;
-            connection = dialog.Entries();
-            return true;
-        });
+bool frmSqlConnection::ShowDialog(QWidget* owner, SqlConnectionInfo& connection,
+                                  bool bDatabaseRequired) {
+    frmSqlConnection dialog(owner, connection, bDatabaseRequired);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    connection = dialog.Entries();
+    return true;
 }

@@ -1,4 +1,4 @@
-// frmSqlConnection: the SQL Server connection dialog of SqlConnectionInfo::ShowDialog. It edits
+// frmSqlConnection: the SQL Server connection dialog of a SqlConnectionInfo (ShowDialog). It edits
 // every field that a connection stores: the server (with an instance or a port), the login
 // name, the password (shown masked) and the database. Its Test Connection button tries a login
 // with the entries on a worker thread, so that the window stays responsive, bounded by the login
@@ -26,6 +26,11 @@ public:
 
     frmSqlConnection(QWidget* owner, const SqlConnectionInfo& connection, bool bDatabaseRequired);
 
+    // Shows the dialog modally, owned by the window, on the connection: true when the user
+    // confirmed it (the connection then holds the entries), false when cancelled (nothing
+    // changed). bDatabaseRequired refuses a confirmation without a database.
+    static bool ShowDialog(QWidget* owner, SqlConnectionInfo& connection, bool bDatabaseRequired);
+
     // The connection with the dialog's entries.
     SqlConnectionInfo Entries() const;
 
@@ -49,10 +54,4 @@ private:
     QLineEdit* txtDatabase = nullptr;
     QLabel* lblResult = nullptr;
     platform::qt::uHoverButton* cmdTest = nullptr;
-    platform::qt::uHoverButton* cmdOK = nullptr;
-    platform::qt::uHoverButton* cmdCancel = nullptr;
 };
-
-// Makes this dialog the window of SqlConnectionInfo::ShowDialog (once, by the program with the
-// GUI). It is owned by the program's active window.
-void InstallSqlConnectionDialog();

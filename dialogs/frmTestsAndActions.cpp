@@ -1,6 +1,6 @@
-// The Tests and Actions dialog: loading both sequences, the rule that enables a sequence's
-// controls, the handlers of the test boxes and fields, and the calls on the OK button when the
-// dialog becomes active and every 500 ms.
+// The Tests and Actions dialog: making it, loading both sequences, the rule that enables a
+// sequence's controls, the handlers of the test boxes and fields, and the calls on the OK button
+// when the dialog becomes active and every 500 ms.
 #include "dialogs/frmTestsAndActions.h"
 
 #include "dialogs/TestsAndActionsRules.h"
@@ -35,6 +35,15 @@ void AddSorted(QComboBox* list, const QString& text, const QString& data) {
 }
 
 } // namespace
+
+frmTestsAndActions::frmTestsAndActions(QWidget* owner) : HoverDialog(owner) {
+    BuildWindow();
+    Timer1.setInterval(500);
+    connect(&Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+    Form_Load();
+}
+
+frmTestsAndActions::~frmTestsAndActions() = default;
 
 void frmTestsAndActions::Form_Load() {
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -41,8 +41,6 @@ public:
     // True once OK has saved; it keeps its value after the dialog has closed.
     bool ChangesMade = false;
 
-    void reject() override; // Escape and the close box: Cancel
-
 protected:
     void changeEvent(QEvent* event) override;
 
@@ -115,5 +113,4 @@ private:
     Pair<platform::qt::uHoverButton> cmdAddAction{}, cmdActionEdit{}, cmdActionDelete{},
         cmdActionUp{}, cmdActionDown{};
     platform::qt::uHoverButton* cmdOK = nullptr;
-    platform::qt::uHoverButton* cmdCancel = nullptr;
 };

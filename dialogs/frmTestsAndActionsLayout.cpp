@@ -30,15 +30,6 @@ const char* const kSqlHint = "Enter the SQLSERVER\\InstanceName to wait for";
 
 } // namespace
 
-frmTestsAndActions::frmTestsAndActions(QWidget* owner) : HoverDialog(owner) {
-    BuildWindow();
-    Timer1.setInterval(500);
-    connect(&Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
-    Form_Load();
-}
-
-frmTestsAndActions::~frmTestsAndActions() = default;
-
 void frmTestsAndActions::BuildWindow() {
     setObjectName("frmTestsAndActions");
     setWindowTitle("Zelvane - Tests and Actions");
@@ -48,14 +39,13 @@ void frmTestsAndActions::BuildWindow() {
     chkEnableAlternate->setAutoFillBackground(true);
     BuildSequence(1);
     chkEnableAlternate->raise(); // stands on the alternate panel's top edge
-    cmdOK = NewHoverButton(this, "cmdOK", "OK", TwipsRect(6300, 7800, 1215, 375));
-    cmdCancel = NewHoverButton(this, "cmdCancel", "Cancel", TwipsRect(7620, 7800, 1215, 375));
-    SetOkButton(cmdOK);
+    cmdOK = AddOkCancel(
+                TwipsRect(6300, 7800, 1215, 375), TwipsRect(7620, 7800, 1215, 375),
+                [this] { cmdOK_Click(); }, [this] { cmdCancel_Click(); })
+                .first;
     for (std::int16_t i : {0, 1})
         ConnectHandlers(i);
     connect(chkEnableAlternate, &QCheckBox::toggled, this, [this] { chkEnableAlternate_Click(); });
-    connect(cmdOK, &uHoverButton::clicked, this, [this] { cmdOK_Click(); });
-    connect(cmdCancel, &uHoverButton::clicked, this, [this] { cmdCancel_Click(); });
     setFixedSize(Twips(kClientWidth), Twips(kClientHeight));
     UseDialogFont(this);
 }

@@ -82,9 +82,5 @@ void frmTestsAndActions::SwapActions(std::int16_t i, int upper) {
 
 void frmTestsAndActions::cmdCancel_Click() {
     Form_Unload();
-    HoverDialog::reject();
-}
-
-void frmTestsAndActions::reject() {
-    cmdCancel_Click();
+    QDialog::reject();
 }

@@ -3,13 +3,13 @@
 // file (the connections' passwords first), one log entry, ChangesMade; and the two test buttons
 // that edit a sequence's SQL Server connection and pick a share.
 #include "dialogs/DialogControls.h"
+#include "dialogs/FolderPicker.h"
 #include "dialogs/TestsAndActionsRules.h"
+#include "dialogs/frmSqlConnection.h"
 #include "dialogs/frmTestsAndActions.h"
-#include "platform/qt/WindowHandle.h"
 #include "platform/qt/uHoverButton.h"
 #include "shared/EventLog.h"
 #include "shared/modReg2Ini.h"
-#include "shared/ovGeneral.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -136,14 +136,13 @@ void frmTestsAndActions::cmdSQLConnection_Click(std::int16_t i) {
         if (!connection.IsConfigured())
             connection.LoadFromRegistry(HKEY_LOCAL_MACHINE, kCorvanisProfileKey);
     }
-    if (connection.ShowDialog(false))
+    if (frmSqlConnection::ShowDialog(this, connection, false))
         ShowSqlServer(i);
 }
 
 void frmTestsAndActions::cmdUNCBrowse_Click(std::int16_t i) {
-    std::string chosen =
-        BrowseForFolder(platform::qt::Handle(this), "Select Share to test for", TextOf(txtUNC[i]),
-                        platform::BIF_EDITBOX | platform::BIF_NEWDIALOGSTYLE, nullptr);
+    std::string chosen = BrowseForFolder(this, "Select Share to test for", TextOf(txtUNC[i]),
+                                         BIF_EDITBOX | BIF_NEWDIALOGSTYLE, nullptr);
     if (!chosen.empty())
         txtUNC[i]->setText(QString::fromStdString(chosen));
 }

@@ -1,9 +1,9 @@
 #include "engine/frmMain.h"
 
+#include "dialogs/DesktopOpener.h"
 #include "engine/frmAlternateActive.h"
 #include "platform/Locations.h"
 #include "platform/MessageBox.h"
-#include "platform/Processes.h"
 #include "shared/DebugTrace.h"
 #include "shared/EventLog.h"
 #include "shared/ovGeneral.h"
@@ -108,6 +108,6 @@ void frmMain::mnuUpdateInfo_Click() {
     std::string path = UpdateInformationFile();
     if (FileTools::GetFileSize(path) <= 0)
         return;
-    platform::OpenWithDesktop(path);
+    OpenOnDesktop(path);
     StoreUpdateInformationFileDate(path, kSettingsKey);
 }

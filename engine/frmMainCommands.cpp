@@ -1,5 +1,7 @@
 // The window's commands besides the start-up sequence: run the tests again, view an event log,
 // the settings dialogs behind the settings password, help, the about box and the maker's pages.
+#include "dialogs/DesktopOpener.h"
+#include "dialogs/QtDateTools.h"
 #include "dialogs/frmAbout.h"
 #include "dialogs/frmDatePicker.h"
 #include "dialogs/frmOptions.h"
@@ -8,7 +10,6 @@
 #include "engine/frmMain.h"
 #include "platform/Locations.h"
 #include "platform/MessageBox.h"
-#include "platform/Processes.h"
 #include "shared/EventLog.h"
 #include "shared/ProductInfo.h"
 #include "shared/modCrypt.h"
@@ -28,12 +29,12 @@ std::string HelpPage(const char* page) {
 }
 
 void OpenPage(const std::string& website) {
-    platform::OpenWithDesktop("http://" + website);
+    OpenOnDesktop("http://" + website);
 }
 
 // The day in the locale's short date form.
 std::string ShortDate(std::int32_t day) {
-    return QLocale().toString(DateOfDay(day), QLocale::ShortFormat).toStdString();
+    return QLocale().toString(DateTools::DateOfDay(day), QLocale::ShortFormat).toStdString();
 }
 
 } // namespace
@@ -70,7 +71,7 @@ void frmMain::mnuLogOther_Click() {
 void frmMain::ViewLog(std::int32_t lDate) {
     std::string path = LogFilePath(mSettings->LogLocation(), DayText(lDate));
     if (FileTools::FileExists(path))
-        platform::OpenWithDesktop(path);
+        OpenOnDesktop(path);
     else
         platform::ShowMessageBox("No log file exists for " + ShortDate(lDate),
                                  platform::MessageIcon::Information);
@@ -117,11 +118,11 @@ void frmMain::mnuProgramSettings_Click() {
 }
 
 void frmMain::mnuHelpContents_Click() {
-    platform::OpenWithDesktop(HelpPage("index.html"));
+    OpenOnDesktop(HelpPage("index.html"));
 }
 
 void frmMain::mnuHelpSearch_Click() {
-    platform::OpenWithDesktop(HelpPage("search.html"));
+    OpenOnDesktop(HelpPage("search.html"));
 }
 
 // One about box at a time: the command brings an open one to the front.

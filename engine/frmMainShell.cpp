@@ -1,4 +1,5 @@
 // The window's shell: its layout, pop-up menus and notification-area icon.
+#include "dialogs/DialogControls.h"
 #include "engine/Pictures.h"
 #include "engine/frmMain.h"
 #include "platform/qt/Twips.h"
@@ -68,11 +69,7 @@ void frmMain::BuildWindow() {
     setWindowTitle(kTitle);
     setWindowIcon(Pictures::WindowIcon());
 
-    picSweep = new QWidget(this);
-    picSweep->setObjectName("picSweep");
-    picSweep->setStyleSheet("#picSweep { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
-                            "stop:0 #0d2c57, stop:1 #2f6fb7); }");
-    picSweep->setAttribute(Qt::WA_StyledBackground);
+    picSweep = NewSweepPanel(this, "picSweep");
     imgLogo = new QLabel(picSweep);
     imgLogo->setObjectName("imgLogo");
     imgLogo->setPixmap(Pictures::ProductLogo());

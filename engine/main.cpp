@@ -1,7 +1,5 @@
 // Zelvane: waits at the start of a workstation until the resources that its software needs are
 // there, then starts that software. The only argument is the debug switch "/DEBUG".
-#include "dialogs/FolderPicker.h"
-#include "dialogs/frmSqlConnection.h"
 #include "engine/frmMain.h"
 #include "platform/qt/ChildReaper.h"
 #include "platform/qt/QtDesktop.h"
@@ -19,8 +17,6 @@ int Run(int argc, char* argv[]) {
     platform::qt::InstallChildReaper();
     platform::qt::InstallQtMessageBoxHandler();
     platform::qt::InstallTopLevelWindowCounter();
-    InstallFolderPicker();
-    InstallSqlConnectionDialog();
 
     frmMain window;
     platform::qt::InstallSessionEndHandler([&window] { window.close(); });

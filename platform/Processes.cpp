@@ -1,5 +1,6 @@
 #include "platform/Processes.h"
 
+#include "platform/FileStatus.h"
 #include "platform/Locations.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -116,8 +118,26 @@ pid_t StartProcess(const std::string& program, const std::vector<std::string>& a
     return pid;
 }
 
+// Empty entries of the PATH (the current folder) are not searched.
+std::string FindProgram(const std::string& program) {
+    if (program.find('/') != std::string::npos)
+        return program;
+    const char* path = std::getenv("PATH");
+    std::string_view folders = path ? path : "";
+    while (!folders.empty()) {
+        size_t colon = folders.find(':');
+        std::string folder(folders.substr(0, colon));
+        folders = colon == std::string_view::npos ? "" : folders.substr(colon + 1);
+        if (!folder.empty() && IsExecutableFile(JoinPath(folder, program)))
+            return JoinPath(folder, program);
+    }
+    return "";
+}
+
+// A target that begins with "-" would be read as an option, so it goes as the same path from
+// the current folder.
 pid_t OpenWithDesktop(const std::string& target) {
-    return StartProcess("xdg-open", {target});
+    return StartProcess("xdg-open", {target.starts_with('-') ? "./" + target : target});
 }
 
 void WaitForChild(pid_t pid) {

@@ -19,9 +19,14 @@ void SleepMilliseconds(int milliseconds);
 // loop uses to reap it).
 pid_t StartProcess(const std::string& program, const std::vector<std::string>& arguments);
 
+// The file that StartProcess starts for program: program itself when it holds a "/", else the
+// first executable file of that name in a folder of the PATH; "" when there is none.
+std::string FindProgram(const std::string& program);
+
 // Opens a document, folder or web page with the desktop's program for it: "xdg-open", looked for
-// on the PATH, with the target as its one argument (never through a shell). The started
-// process's id, 0 when it could not be started.
+// on the PATH, with the target as its one argument (never through a shell; a relative path that
+// begins with "-" is passed as "./" and the path, never as an option). The started process's
+// id, 0 when it could not be started.
 pid_t OpenWithDesktop(const std::string& target);
 
 // Waits until the child has ended. The default blocks in waitpid; a program with an event loop

@@ -1,6 +1,8 @@
 // Sound devices over ALSA. Playback devices stand in for wave-out devices and capture devices
-// for wave-in devices; identifier -1 is the mapper, ALSA's default device. The list is read
-// anew on every call, so devices added to the ALSA configuration are seen at once.
+// for wave-in devices; identifier -1 is the mapper, ALSA's default device. A device is listed
+// for the directions that its hints allow, under the lines of its description that fit the
+// direction. The list is read anew on every call, so devices added to the ALSA configuration
+// are seen at once.
 #pragma once
 
 #include <optional>

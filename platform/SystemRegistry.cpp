@@ -4,6 +4,7 @@
 #include "platform/FileStore.h"
 #include "platform/Locations.h"
 #include "platform/PrivateProfile.h"
+#include "platform/Processes.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -104,21 +105,6 @@ std::string DefaultDisplayManager() {
     return path.substr(path.rfind('/') + 1);
 }
 
-// The program's path in the first folder of the PATH that holds it; "" when none does. Empty
-// entries (the current folder) are not searched.
-std::string FindOnPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::string_view folders = path ? path : "";
-    while (!folders.empty()) {
-        size_t colon = folders.find(':');
-        std::string folder(folders.substr(0, colon));
-        folders = colon == std::string_view::npos ? "" : folders.substr(colon + 1);
-        if (!folder.empty() && IsExecutableFile(JoinPath(folder, program)))
-            return JoinPath(folder, program);
-    }
-    return "";
-}
-
 std::optional<RegistryValue> TextValue(const std::string& text) {
     return RegistryValue{false, 0, text};
 }
@@ -138,7 +124,7 @@ std::optional<RegistryValue> SystemInformationValue(const std::string& name) {
     if (!SameName(name, "PATH"))
         return std::nullopt;
     for (const char* program : kSystemInformationPrograms)
-        if (std::string path = FindOnPath(program); !path.empty())
+        if (std::string path = FindProgram(program); !path.empty())
             return TextValue(path);
     return std::nullopt;
 }

@@ -2,13 +2,11 @@
 
 #include "platform/FileStatus.h"
 #include "platform/Locations.h"
-#include "platform/MessageBox.h"
 #include "platform/ProcessInfo.h"
 #include "platform/Processes.h"
 #include "shared/DebugTrace.h"
 #include "shared/modReg2Ini.h"
 #include "shared/toolkit/DateTools.h"
-#include "shared/toolkit/DialogTools.h"
 #include "shared/toolkit/FileTools.h"
 
 namespace {
@@ -27,24 +25,6 @@ std::string SignwellFolder() {
     return folder;
 }
 
-// The start folder of the picker that is open (one at a time).
-std::string& PickerStartFolder() {
-    static std::string folder;
-    return folder;
-}
-
-int OfferToCreateFolder(platform::FolderBrowseWindow& window, const std::string& folder) {
-    auto answer =
-        platform::ShowMessageBox("The folder '" + folder +
-                                     "' cannot be found\n\nDo you want it to be "
-                                     "created for you?",
-                                 platform::MessageIcon::Question, platform::MessageButtons::YesNo);
-    if (answer != platform::MessageAnswer::Yes || !FileTools::CreateFolder(folder))
-        return 1;
-    window.SetSelection(folder);
-    return 0;
-}
-
 } // namespace
 
 bool IsProcessRunning(pid_t processId) {
@@ -58,18 +38,19 @@ void ShellExecuteAndWait(const std::string& file, bool wait) {
         platform::WaitForChild(pid);
 }
 
-void LaunchSignwell2() {
+bool LaunchSignwell2() {
     WriteDebugLog("Start ovGeneral:LaunchSignwell2", 10, IndentAfter);
     std::string program = platform::JoinPath(SignwellFolder(), "Signwell2");
     WriteDebugLog("Looking for " + program, 10, IndentNone);
     if (!FileTools::FileExists(program)) {
         WriteDebugLog("Exit ovGeneral:LaunchSignwell2 - Couldn't find Signwell.exe", 10,
                       UnindentBefore);
-        return;
+        return false;
     }
     WriteDebugLog("Calling ShellExecuteOpen", 10, IndentNone);
     ShellExecuteAndWait(program, true);
     WriteDebugLog("Finish ovGeneral:LaunchSignwell2", 10, UnindentBefore);
+    return true;
 }
 
 bool IsRunningOnWow64() {
@@ -79,36 +60,6 @@ bool IsRunningOnWow64() {
 void CopyStringToByteArray(std::vector<unsigned char>& bytes, const std::string& text) {
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
-}
-
-std::string BrowseForFolder(platform::WindowHandle ownerWindow, const std::string& title,
-                            const std::string& startPath, std::uint32_t flags,
-                            BrowseCallback callback) {
-    PickerStartFolder() = startPath;
-    if (auto chosen = DialogTools::TakeNextChosenPath())
-        return *chosen;
-    if (!callback)
-        callback = BrowseForFolderCallback;
-    flags |= platform::BIF_RETURNONLYFSDIRS;
-    if (flags & platform::BIF_EDITBOX)
-        flags |= platform::BIF_VALIDATE;
-    auto chosen = platform::SHBrowseForFolder(
-        {ownerWindow, title, flags,
-         [callback](platform::FolderBrowseWindow& window, int event, const std::string& text) {
-             return callback(window, event, text, 0);
-         }});
-    return chosen.value_or("");
-}
-
-int BrowseForFolderCallback(platform::FolderBrowseWindow& window, int event,
-                            const std::string& text, std::intptr_t) {
-    if (event == platform::BFFM_INITIALIZED) {
-        const std::string& start = PickerStartFolder();
-        window.SetSelection(start.empty() ? DialogTools::DefaultFolder() : start);
-    } else if (event == platform::BFFM_VALIDATEFAILED) {
-        return OfferToCreateFolder(window, text);
-    }
-    return 0;
 }
 
 std::string FormatIsoDateTime(const DayTimeRecord& stamp) {

@@ -1,8 +1,7 @@
-// General routines shared by the programs: process and shell routines, the folder picker and the
-// update-information dates.
+// General routines shared by the programs: process and shell routines and the
+// update-information dates. The folder picker is a window (dialogs/FolderPicker.h).
 #pragma once
 
-#include "platform/FolderBrowser.h"
 #include "shared/DayTimeRecord.h"
 
 #include <cstdint>
@@ -20,33 +19,14 @@ void ShellExecuteAndWait(const std::string& file, bool wait);
 
 // Finds the automatic-logon utility (the "AppLocation" setting of Orvanta\Utils\Signwell v2,
 // else "Veltrane Shared/Signwell" under the common program files folder), starts it and waits
-// until it ends.
-void LaunchSignwell2();
+// until it ends. False when the utility is not installed there.
+bool LaunchSignwell2();
 
 // True when the program runs as a 32-bit process on a 64-bit system.
 bool IsRunningOnWow64();
 
 // Fills every byte of bytes from text: the text cut to the array's length, the rest zeros.
 void CopyStringToByteArray(std::vector<unsigned char>& bytes, const std::string& text);
-
-// A callback of the folder picker: the window, the event, its text and the caller's data.
-using BrowseCallback = int (*)(platform::FolderBrowseWindow& window, int event,
-                               const std::string& text, std::intptr_t data);
-
-// Shows the folder picker modally, owned by the window, opened at startPath: the chosen folder,
-// or "" when the user cancels. The picker always returns folders of the file system only; with
-// BIF_EDITBOX it also reports a typed name that is no folder. A null callback stands for
-// BrowseForFolderCallback. Without a GUI there is no picker, and the answer is "".
-std::string BrowseForFolder(platform::WindowHandle ownerWindow, const std::string& title,
-                            const std::string& startPath, std::uint32_t flags,
-                            BrowseCallback callback);
-
-// The picker's own callback: when it opens it selects the start folder of the last
-// BrowseForFolder (DialogTools::DefaultFolder when that was ""); for a typed folder that does not
-// exist it asks whether to create it, and creates (with its parents) and selects it on Yes.
-// Answers 1 (keep the picker open) on No or when the folder cannot be created, else 0.
-int BrowseForFolderCallback(platform::FolderBrowseWindow& window, int event,
-                            const std::string& text, std::intptr_t data);
 
 // The date as "YYYY-MM-DDThh:nn:ss".
 std::string FormatIsoDateTime(const DayTimeRecord& stamp);

@@ -1,6 +1,7 @@
 #include "shared/toolkit/DialogTools.h"
 
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 namespace DialogTools {
@@ -22,8 +23,10 @@ void SetNextChosenPath(const std::string& path) {
     NextChosenPath() = path;
 }
 
-std::optional<std::string> TakeNextChosenPath() {
-    return std::exchange(NextChosenPath(), std::nullopt);
+std::string PickerAnswer(const std::function<std::string()>& showPicker) {
+    if (auto chosen = std::exchange(NextChosenPath(), std::nullopt))
+        return *chosen;
+    return showPicker();
 }
 
 } // namespace DialogTools

@@ -6,6 +6,8 @@
 
 namespace RegistryTools {
 
+constexpr size_t kKeyValueBuffer = 1024; // characters, the terminating NUL included
+
 std::int32_t ReadRegLong(std::uint32_t root, const std::string& subKey, const std::string& name,
                          std::int32_t defaultValue) {
     auto value = platform::ReadRegistryValue(root, subKey, name);
@@ -22,6 +24,20 @@ std::string ReadRegString(std::uint32_t root, const std::string& subKey, const s
     if (!value)
         return defaultValue;
     return value->isNumber ? std::to_string(static_cast<std::int32_t>(value->number)) : value->text;
+}
+
+bool GetKeyValue(std::uint32_t KeyRoot, const std::string& KeyName, const std::string& SubKeyRef,
+                 std::string& KeyVal) {
+    auto value = platform::ReadRegistryValue(KeyRoot, KeyName, SubKeyRef);
+    std::string text;
+    if (value)
+        text = value->isNumber ? std::to_string(value->number) : value->text;
+    if (!value || text.size() >= kKeyValueBuffer) {
+        KeyVal.clear();
+        return false;
+    }
+    KeyVal = text;
+    return true;
 }
 
 bool WriteRegLong(std::uint32_t root, const std::string& subKey, const std::string& name,

@@ -13,6 +13,12 @@ std::int32_t ReadRegLong(std::uint32_t root, const std::string& subKey, const st
 std::string ReadRegString(std::uint32_t root, const std::string& subKey, const std::string& name,
                           const std::string& defaultValue);
 
+// Reads the text value SubKeyRef of the key KeyName under KeyRoot from the registry itself into
+// KeyVal (a number gives its decimal text). False, with KeyVal empty, when the key or value is
+// absent or does not fit into 1,024 characters with its terminating NUL.
+bool GetKeyValue(std::uint32_t KeyRoot, const std::string& KeyName, const std::string& SubKeyRef,
+                 std::string& KeyVal);
+
 // Stores the value; a value equal to the default removes it. True on success.
 bool WriteRegLong(std::uint32_t root, const std::string& subKey, const std::string& name,
                   std::int32_t value, std::int32_t defaultValue);

@@ -126,11 +126,6 @@ SqlConnectionInfo FromConnectionString(const std::string& text, const std::strin
     return connection;
 }
 
-SqlConnectionInfo::ConnectionDialog& Dialog() {
-    static SqlConnectionInfo::ConnectionDialog dialog;
-    return dialog;
-}
-
 } // namespace
 
 bool SqlConnectionInfo::LoadFromRegistry(std::uint32_t root, const std::string& subKey) {
@@ -192,15 +187,6 @@ bool SqlConnectionInfo::TryConnection(std::int32_t timeoutSeconds, std::string& 
     platform::SqlLogin login{ClientServerName(Trimmed(server_)), login_, password_, database_,
                              platform::ProgramFileName()};
     return platform::SqlClientLogin(login, timeoutSeconds, error);
-}
-
-bool SqlConnectionInfo::ShowDialog(bool bDatabaseRequired) {
-    auto& dialog = Dialog();
-    return dialog && dialog(*this, bDatabaseRequired);
-}
-
-void SqlConnectionInfo::SetConnectionDialog(ConnectionDialog dialog) {
-    Dialog() = std::move(dialog);
 }
 
 bool SqlConnectionInfo::IsConfigured() const {

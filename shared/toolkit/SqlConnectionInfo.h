@@ -11,7 +11,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <utility>
 
@@ -45,16 +44,6 @@ public:
     // This object's connection as TestConnection("", timeoutSeconds, true) tries it, with the
     // client's or the server's reason in error when it fails. Safe on any thread.
     bool TryConnection(std::int32_t timeoutSeconds, std::string& error) const;
-
-    // Shows the connection dialog modally, which edits every field; true when the user
-    // confirmed it (the fields then hold the entries), false when cancelled (nothing changed).
-    // bDatabaseRequired refuses a confirmation without a database. Nothing is stored. Without a
-    // GUI there is no dialog, and the answer is false.
-    bool ShowDialog(bool bDatabaseRequired);
-    // The window behind ShowDialog, installed by the program with a GUI.
-    using ConnectionDialog =
-        std::function<bool(SqlConnectionInfo& connection, bool bDatabaseRequired)>;
-    static void SetConnectionDialog(ConnectionDialog dialog);
 
     // A server is set.
     bool IsConfigured() const;

@@ -3,7 +3,6 @@
 // recorded, and the ways to act on a window once it shows (tests/support/QtWindows.h).
 #pragma once
 
-#include "dialogs/FolderPicker.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/QtWait.h"
 #include "tests/support/QtWindows.h"
@@ -28,7 +27,6 @@ protected:
         setenv("HOME", Home().c_str(), 1);
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                            At("home/.config").c_str());
-        InstallFolderPicker();
     }
 
     std::string Home() const { return At("home"); }

@@ -1,8 +1,8 @@
 // The toolkit's pickers: the open-file dialog with its executables filter, the folder chooser of
 // the program settings, and the test hook that answers any picker without a window.
-#include "dialogs/DialogTools.h"
 #include "DialogFixture.h"
-#include "shared/ovGeneral.h"
+#include "dialogs/FolderPicker.h"
+#include "dialogs/QtDialogTools.h"
 
 #include <QLineEdit>
 #include <QListView>

@@ -1,9 +1,11 @@
 // The folder picker of BrowseForFolder, driven through its window: where it opens, cancel, and
 // the question for a typed folder that does not exist.
+#include "dialogs/FolderPicker.h"
 #include "DialogFixture.h"
-#include "shared/ovGeneral.h"
 
+#include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <gmock/gmock.h>
 
 namespace {
@@ -11,7 +13,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr std::uint32_t kShareFlags = platform::BIF_EDITBOX | platform::BIF_NEWDIALOGSTYLE;
+constexpr std::uint32_t kShareFlags = BIF_EDITBOX | BIF_NEWDIALOGSTYLE;
 
 class Picker : public DialogFixture {
 protected:
@@ -28,7 +30,8 @@ TEST_F(Picker, OpensAtTheStartFolderOrTheDefaultFolder) {
         std::string start;
         std::string opensAt;
     };
-    for (const Case& c : {Case{"start folder", start, start}, Case{"none given", "", Home()}}) {
+    for (const Case& c : {Case{"start folder", start, start}, Case{"none given", "", Home()},
+                          Case{"no such folder", At("shares/gone"), Home()}}) {
         std::string shownTitle;
         std::string shownSelection;
         WhenShown<QFileDialog>([&](QFileDialog* picker) {
@@ -65,6 +68,31 @@ TEST_F(Picker, OffersToCreateATypedFolderThatDoesNotExist) {
     ASSERT_THAT(boxes_.Texts(), ElementsAre(question, question));
     EXPECT_EQ(boxes_.shown[0].icon, platform::MessageIcon::Question);
     EXPECT_EQ(boxes_.shown[0].buttons, platform::MessageButtons::YesNo);
+}
+
+// The Choose button stays enabled for a typed folder that does not exist, and asks as Enter does.
+TEST_F(Picker, ChooseOffersToCreateATypedFolderAsEnterDoes) {
+    std::string typed = At("home/typed share");
+    bool chooseEnabled = false;
+    WhenShown<QFileDialog>([&](QFileDialog* picker) {
+        boxes_.answer = platform::MessageAnswer::Yes;
+        QLineEdit* name = NameBox(picker);
+        picker->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(picker));
+        name->setFocus();
+        name->clear();
+        QTest::keyClicks(name, QString::fromStdString(typed));
+        QPushButton* choose =
+            picker->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
+        chooseEnabled = choose->isEnabled();
+        QTest::mouseClick(choose, Qt::LeftButton);
+    });
+    EXPECT_EQ(Browse(Home()), typed);
+    EXPECT_TRUE(chooseEnabled);
+    EXPECT_TRUE(std::filesystem::is_directory(typed));
+    EXPECT_THAT(boxes_.Texts(), ElementsAre("The folder '" + typed +
+                                            "' cannot be found\n\nDo you want it to be created "
+                                            "for you?"));
 }
 
 TEST_F(Picker, AFolderThatCannotBeCreatedKeepsThePickerOpen) {

@@ -75,10 +75,6 @@ TEST_F(ProductListFile, ReadsItemsFieldsAndTags) {
          }) {
         ProductList list = ReadProductList(c.text, folders_);
         EXPECT_EQ(Entries(list), c.entries) << c.name;
-        std::vector<std::string> paths{""};
-        for (const Entry& entry : c.entries)
-            paths.push_back(std::get<1>(entry));
-        EXPECT_EQ(list.ProductPaths, paths) << c.name;
     }
 }
 

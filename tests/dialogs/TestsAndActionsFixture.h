@@ -21,7 +21,6 @@ class TestsAndActionsFixture : public DialogFixture {
 protected:
     void SetUp() override {
         DialogFixture::SetUp();
-        InstallSqlConnectionDialog();
         setenv("ALSA_CONFIG_PATH", At("asound.conf").c_str(), 1);
         WriteFile(At("asound.conf"),
                   "pcm.mic { type null }\npcm.speakers { type null }\nnamehint.pcm {\n"

@@ -6,6 +6,7 @@
 #include "shared/DebugTrace.h"
 #include "shared/toolkit/CoreTools.h"
 #include "shared/toolkit/DialogTools.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/WindowDriving.h"
 
 #include <QCheckBox>
@@ -158,6 +159,67 @@ TEST_F(ActionEditor, AnyOtherProgramIsCheckedAndStoredTrimmed) {
         EXPECT_EQ(shownTitle, c.shownTitle) << c.name;
         EXPECT_EQ(result.Data, program_) << c.name;
         EXPECT_EQ(result.CommandLine, platform::TrimBlanks(c.commandLine)) << c.name;
+    }
+}
+
+// Filling the product list chooses nothing, so the product group of another program's action
+// keeps its empty, unticked state rather than the first product's presets.
+TEST_F(ActionEditor, AnotherProgramLeavesTheProductGroupEmpty) {
+    frmAction editor(nullptr, ProductFile());
+    Edit(editor, {"Stored", program_, "-v", true, true}, [&](frmAction* window) {
+        EXPECT_EQ(Control<QComboBox>(window, "cboORVProduct")->currentIndex(), -1);
+        EXPECT_EQ(Box(window, "txtCommandLine_0")->text(), "");
+        EXPECT_FALSE(Tick(window, "chkStartMinimized_0")->isChecked());
+        EXPECT_FALSE(Tick(window, "chkWaitForEnd_0")->isChecked());
+        EXPECT_EQ(Box(window, "txtCommandLine_1")->text(), "-v");
+        Click(window, "cmdCancel");
+    });
+}
+
+// A program named without a folder is looked for on the PATH, as starting it does, and is
+// stored as typed.
+TEST_F(ActionEditor, AProgramNamedWithoutAFolderIsFoundOnThePath) {
+    ScopedEnvironment path("PATH", At("scripts") + ":" + ScopedEnvironment::Value("PATH"));
+    WriteFile(At("work/stray tool"), "program"); // in the working folder, in none of the PATH
+    std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(At("work"));
+    struct Case {
+        const char* name;
+        std::string typed;
+        bool accepted;
+    };
+    for (const Case& c : {Case{"on the path", "stock report", true},
+                          Case{"on no folder of the path", "stray tool", false}}) {
+        boxes_.shown.clear();
+        frmAction editor(nullptr, ProductFile());
+        Edit(editor, {}, [&](frmAction* window) {
+            Control<QRadioButton>(window, "optOther")->click();
+            TypeOver(window, "txtOtherPath", c.typed);
+            Click(window, "cmdOK");
+            if (!c.accepted)
+                Click(window, "cmdCancel");
+        });
+        EXPECT_EQ(editor.DataChanged, c.accepted) << c.name;
+        EXPECT_EQ(boxes_.shown.empty(), c.accepted) << c.name;
+        if (c.accepted) {
+            EXPECT_EQ(Result(editor).Data, c.typed) << c.name;
+        }
+    }
+    std::filesystem::current_path(before);
+}
+
+// Enter on a check box or an option button presses OK and ticks or chooses nothing.
+TEST_F(ActionEditor, EnterOnACheckBoxOrOptionPressesOk) {
+    for (const char* focused : {"chkWaitForEnd_1", "chkStartMinimized_1", "optOther"}) {
+        frmAction editor(nullptr, ProductFile());
+        Edit(editor, {"Stored", program_, "", false, false}, [&](frmAction* window) {
+            QWidget* control = Control<QWidget>(window, focused);
+            control->setFocus();
+            QTest::keyClick(control, Qt::Key_Return);
+        });
+        EXPECT_TRUE(editor.DataChanged) << focused;
+        ActionRecord result = Result(editor);
+        EXPECT_FALSE(result.WaitFor || result.StartMinimized) << focused;
     }
 }
 

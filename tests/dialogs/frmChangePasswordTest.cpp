@@ -62,23 +62,27 @@ const char* const kMismatch = "The new and confirmed passwords do not match - Yo
 
 INSTANTIATE_TEST_SUITE_P(
     Boxes, PasswordCases,
-    testing::Values(PasswordCase{"Matching", "Front desk", "Front desk", "Front desk", kSaved,
-                                 false},
-                    PasswordCase{"OuterBlanksDoNotCountButAreKept", "secret ", "secret", "secret ",
-                                 kSaved, false},
-                    PasswordCase{"LetterCaseCounts", "Secret", "secret", "", kMismatch, true},
-                    PasswordCase{"AThirteenthCharacterCannotBeTyped", "abcdefghijklm",
-                                 "abcdefghijkl", "abcdefghijkl", kSaved, false}),
+    testing::Values(
+        PasswordCase{"Matching", "Front desk", "Front desk", "Front desk", kSaved, false},
+        PasswordCase{"OuterBlanksAreKept", " secret ", " secret ", " secret ", kSaved, false},
+        PasswordCase{"OuterBlanksCount", " abc", "abc ", "", kMismatch, true},
+        PasswordCase{"LetterCaseCounts", "Secret", "secret", "", kMismatch, true},
+        PasswordCase{"AThirteenthCharacterCannotBeTyped", "abcdefghijklm", "abcdefghijkl",
+                     "abcdefghijkl", kSaved, false}),
     [](const testing::TestParamInfo<PasswordCase>& row) { return row.param.name; });
 
-TEST_F(ChangePassword, OkWaitsForTypingAndTwoEmptiedBoxesHandBackNothing) {
+// Two emptied boxes are refused, not reported as saved; the dialog stays open for a password.
+TEST_F(ChangePassword, OkWaitsForTypingAndRefusesTwoEmptiedBoxes) {
     EXPECT_FALSE(Control<platform::qt::uHoverButton>(dialog_.get(), "cmdOK")->isEnabled());
     TypeOver(dialog_.get(), "txtNewPassword", "x");
     TypeOver(dialog_.get(), "txtNewPassword", "");
     Click(dialog_.get(), "cmdOK");
-    EXPECT_THAT(boxes_.Texts(), ElementsAre(kSaved));
+    EXPECT_THAT(boxes_.Texts(), ElementsAre("The new password is empty - You must enter a "
+                                            "password before you can continue."));
+    EXPECT_EQ(boxes_.shown.at(0).icon, platform::MessageIcon::Information);
     EXPECT_EQ(dialog_->Tag, "");
-    EXPECT_FALSE(dialog_->isVisible());
+    EXPECT_TRUE(dialog_->isVisible());
+    EXPECT_TRUE(Control<QLineEdit>(dialog_.get(), "txtNewPassword")->hasFocus());
 }
 
 TEST_F(ChangePassword, CancelEscapeAndTheCloseBoxHandBackNothing) {

@@ -215,6 +215,30 @@ TEST_F(Options, ALogFolderThatCannotBeCreatedIsRefused) {
     EXPECT_THAT(LogLines(), IsEmpty());
 }
 
+// A log folder that is no full path is refused before anything is made or written: a relative
+// one would land wherever the program happens to start.
+TEST_F(Options, ALogFolderThatIsNoFullPathIsRefused) {
+    std::filesystem::create_directories(At("work"));
+    std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(At("work"));
+    std::string settings = SettingsText();
+    for (const char* typed : {"--help", "-logs", "logs", ""}) {
+        boxes_.shown.clear();
+        Open();
+        TypeOver(dialog_.get(), "txtLogPath", typed);
+        Click(dialog_.get(), "cmdOK");
+        EXPECT_THAT(boxes_.Texts(), ElementsAre("The Log path must be a full path that begins "
+                                                "with /.  Please choose another!"))
+            << typed;
+        EXPECT_EQ(boxes_.shown.at(0).icon, platform::MessageIcon::Exclamation) << typed;
+        EXPECT_TRUE(dialog_->isVisible()) << typed;
+    }
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(std::filesystem::is_empty(At("work")));
+    EXPECT_EQ(SettingsText(), settings);
+    EXPECT_THAT(LogLines(), IsEmpty());
+}
+
 TEST_F(Options, CancelEscapeAndTheCloseBoxWriteNothing) {
     Settings("AlternateSequenceDelay=45\n");
     std::string before = SettingsText();
@@ -295,6 +319,16 @@ TEST_F(Options, TheStatusIsReadAgainOnceTheLogonUtilityHasRun) {
     EXPECT_EQ(Control<QLabel>(dialog_.get(), "lblSignwell")->text().toStdString(),
               "This computer will automatically Logon to Windows as 'front'");
     EXPECT_THAT(Record(), ElementsAre("start Signwell2"));
+}
+
+// A logon utility that is not installed is named rather than doing nothing.
+TEST_F(Options, ALogonUtilityThatIsNotInstalledIsNamed) {
+    Open();
+    Click(dialog_.get(), "cmdSignwell");
+    EXPECT_THAT(boxes_.Texts(),
+                ElementsAre("The automatic-logon utility Signwell2 cannot be found: "
+                            "it is not installed on this computer."));
+    EXPECT_EQ(Control<QLabel>(dialog_.get(), "lblSignwell")->text().toStdString(), kNoLogon);
 }
 
 } // namespace

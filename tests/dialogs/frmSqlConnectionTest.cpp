@@ -47,7 +47,7 @@ TEST_F(SqlConnectionDialog, OKHandsOverEveryFieldAndCancelNothing) {
         TypeOver(dialog, "txtDatabase", "Stock");
         QTest::keyClick(Control<QLineEdit>(dialog, "txtDatabase"), Qt::Key_Escape);
     });
-    EXPECT_FALSE(connection.ShowDialog(false));
+    EXPECT_FALSE(frmSqlConnection::ShowDialog(nullptr, connection, false));
     EXPECT_EQ(shown, "db1\\SALES|clerk|old secret||");
     EXPECT_TRUE(masked);
     EXPECT_EQ(connection.Server(), "db1\\SALES"); // cancelled: nothing changed
@@ -58,7 +58,7 @@ TEST_F(SqlConnectionDialog, OKHandsOverEveryFieldAndCancelNothing) {
         TypeOver(dialog, "txtPassword", "new secret");
         QTest::keyClick(Control<QLineEdit>(dialog, "txtPassword"), Qt::Key_Return);
     });
-    EXPECT_TRUE(connection.ShowDialog(true));
+    EXPECT_TRUE(frmSqlConnection::ShowDialog(nullptr, connection, true));
     EXPECT_THAT(boxes_.Texts(), ::testing::ElementsAre("You must enter the name of the database!"));
     EXPECT_EQ(connection.Database(), "Stock");
     EXPECT_EQ(connection.Password(), "new secret");

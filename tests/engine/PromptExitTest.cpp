@@ -22,7 +22,7 @@ TEST(PromptExit, AConnectionTryThatWaitsHoldsNothingTheProgramWaitsFor) {
         TypeOver(&dialog, "txtLogin", "zelvane");
         Click(&dialog, "cmdTest");
         Spin(200);
-        dialog.reject();
+        Click(&dialog, "cmdCancel");
     }
     EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(1000));
     close(tarpit.fd);

@@ -36,15 +36,19 @@ TEST(SplitCommandLine, SplitsLikeAShellWithoutExpanding) {
 
 using OpenWithDesktop = RootFixture;
 
+// A path that begins with "-" reaches the opener as a path, never as an option.
 TEST_F(OpenWithDesktop, HandsTheTargetWholeToTheOpenerOnThePath) {
     FakeDesktopOpener();
-    for (const std::string& target : {std::string("https://example.invalid/a b;$(id)"),
-                                      At("notes file.rtf"), std::string("-x")}) {
+    for (auto [target, handed] :
+         {std::pair<std::string, std::string>{"https://example.invalid/a b;$(id)",
+                                              "https://example.invalid/a b;$(id)"},
+          {At("notes file.rtf"), At("notes file.rtf")},
+          {"-logs/20261217.log", "./-logs/20261217.log"}}) {
         std::filesystem::remove(At("record.txt"));
         pid_t pid = platform::OpenWithDesktop(target);
         ASSERT_NE(pid, 0) << target;
         platform::WaitForChild(pid);
-        EXPECT_EQ(Record(), (std::vector<std::string>{"start xdg-open", "arg " + target}));
+        EXPECT_EQ(Record(), (std::vector<std::string>{"start xdg-open", "arg " + handed}));
     }
 }
 

@@ -37,6 +37,22 @@ TEST_F(SoundDevices, NamesDevicesByNumberFromOne) {
     EXPECT_EQ(WaveInDeviceName(4), "Desk Microphone");
 }
 
+// A device is offered for the directions its hints allow, under the lines that fit each.
+TEST_F(SoundDevices, EachDirectionListsItsOwnDevicesUnderTheirOwnLines) {
+    WriteFile(Config(),
+              Pcm("null", "Discard all samples (playback) or generate zero samples (capture)") +
+                  Pcm("monitor", "Monitor of Desk Speakers (capture)") +
+                  "pcm.headset { type null }\nnamehint.pcm {\n headset \"headset|USB "
+                  "Headset\nCapture: Boom\nOutput: Ears\"\n}\n");
+    EXPECT_EQ(waveOutGetNumDevs(), 2u);
+    EXPECT_EQ(WaveOutDeviceName(1), "Discard all samples (playback)");
+    EXPECT_EQ(WaveOutDeviceName(2), "USB Headset, Ears");
+    EXPECT_EQ(waveInGetNumDevs(), 3u);
+    EXPECT_EQ(WaveInDeviceName(1), "generate zero samples (capture)");
+    EXPECT_EQ(WaveInDeviceName(2), "Monitor of Desk Speakers (captu");
+    EXPECT_EQ(WaveInDeviceName(3), "USB Headset, Boom");
+}
+
 TEST_F(SoundDevices, SeesDevicesAddedToTheConfiguration) {
     WriteFile(Config(), Pcm("one", "First"));
     EXPECT_EQ(waveOutGetNumDevs(), 1u);

@@ -1,8 +1,7 @@
-#include "dialogs/DialogTools.h"
+#include "dialogs/QtDialogTools.h"
 
+#include "dialogs/FolderPicker.h"
 #include "platform/MessageBox.h"
-#include "platform/qt/WindowHandle.h"
-#include "shared/ovGeneral.h"
 
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -54,14 +53,11 @@ QStringList NameFilters(const std::string& filter) {
     return filters;
 }
 
-} // namespace
-
-std::string ShowOpenDialog(QWidget* owner, const std::string& initialFolder, int filterIndex,
-                           const std::string& filter, const std::string& fileName,
-                           const std::string& defaultExtension, std::uint32_t flags,
-                           const std::string& title) {
-    if (auto chosen = TakeNextChosenPath())
-        return *chosen;
+// The open-file dialog itself.
+std::string ShowOpenFileDialog(QWidget* owner, const std::string& initialFolder, int filterIndex,
+                               const std::string& filter, const std::string& fileName,
+                               const std::string& defaultExtension, std::uint32_t flags,
+                               const std::string& title) {
     OpenFileDialog dialog(owner, QString::fromStdString(title), flags & OFN_FILEMUSTEXIST);
     dialog.setObjectName("OpenFileDialog");
     dialog.setAccessibleName(dialog.windowTitle());
@@ -85,11 +81,23 @@ std::string ShowOpenDialog(QWidget* owner, const std::string& initialFolder, int
     return dialog.selectedFiles().value(0).toStdString();
 }
 
+} // namespace
+
+std::string ShowOpenDialog(QWidget* owner, const std::string& initialFolder, int filterIndex,
+                           const std::string& filter, const std::string& fileName,
+                           const std::string& defaultExtension, std::uint32_t flags,
+                           const std::string& title) {
+    return PickerAnswer([&] {
+        return ShowOpenFileDialog(owner, initialFolder, filterIndex, filter, fileName,
+                                  defaultExtension, flags, title);
+    });
+}
+
 std::string ChooseFolder(QWidget* owner, const std::string& title, const std::string& startFolder,
                          bool bAllowCreate, std::uint32_t flags) {
     if (bAllowCreate)
-        flags |= platform::BIF_EDITBOX | platform::BIF_NEWDIALOGSTYLE;
-    return BrowseForFolder(platform::qt::Handle(owner), title, startFolder, flags, nullptr);
+        flags |= BIF_EDITBOX | BIF_NEWDIALOGSTYLE;
+    return BrowseForFolder(owner, title, startFolder, flags, nullptr);
 }
 
 } // namespace DialogTools

@@ -1,6 +1,7 @@
-// DialogTools: the file and folder pickers of the shared toolkit, as Qt's own (non-native)
-// dialogs, so that they behave alike on every desktop. The part free of the GUI (the default
-// folder and the test hook that every picker honours) is in shared/toolkit/DialogTools.h.
+// DialogTools for the windows: the file and folder pickers of the shared toolkit, as Qt's own
+// (non-native) dialogs, so that they behave alike on every desktop. The part free of the GUI
+// (the default folder and the test hook that every picker honours) is in
+// shared/toolkit/DialogTools.h.
 #pragma once
 
 #include "shared/toolkit/DialogTools.h"
@@ -32,7 +33,7 @@ std::string ShowOpenDialog(QWidget* owner, const std::string& initialFolder, int
 // The folder picker (BrowseForFolder) opened at startFolder: the chosen folder, "" when
 // cancelled. bAllowCreate lets the user make folders: with the picker's new-folder button, and
 // by typing a folder that does not exist, which the picker offers to create. Without it only an
-// existing folder can be chosen. flags adds BIF_ flags of the folder browser.
+// existing folder can be chosen. flags adds BIF_ flags of the picker (dialogs/FolderPicker.h).
 std::string ChooseFolder(QWidget* owner, const std::string& title, const std::string& startFolder,
                          bool bAllowCreate, std::uint32_t flags);
 

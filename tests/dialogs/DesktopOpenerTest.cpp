@@ -1,0 +1,65 @@
+// Opening with the desktop from the windows: the opener gets the target, and an opener that is
+// missing is named to the user and in the debug trace; the about box's links go this way.
+#include "dialogs/DesktopOpener.h"
+#include "DialogFixture.h"
+#include "dialogs/frmAbout.h"
+#include "shared/ProductInfo.h"
+#include "shared/toolkit/CoreTools.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/WindowDriving.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+class Opener : public DialogFixture {
+protected:
+    // The trace written while the opener is missing (the PATH an empty folder).
+    std::string WithoutOpener(const std::function<void()>& act) {
+        std::filesystem::create_directories(At("empty"));
+        ScopedEnvironment path("PATH", At("empty"));
+        CoreTools::SetDebugLevel(10);
+        CoreTools::SetDebugPath(At("trace/"));
+        act();
+        CoreTools::SetDebugLevel(0);
+        std::string trace;
+        for (const auto& file : std::filesystem::directory_iterator(At("trace")))
+            trace += ReadFile(file.path());
+        return trace;
+    }
+    static std::string Missing(const std::string& target) {
+        return "The desktop's opener xdg-open cannot be found, so " + target +
+               " cannot be opened.\n\nInstall the package xdg-utils, which provides it.";
+    }
+};
+
+TEST_F(Opener, HandsTheTargetToTheOpenerWithoutAWord) {
+    FakeDesktopOpener();
+    EXPECT_TRUE(OpenOnDesktop(At("notes.log")));
+    EXPECT_THAT(RecordOf(2), ElementsAre("start xdg-open", "arg " + At("notes.log")));
+    EXPECT_THAT(boxes_.shown, IsEmpty());
+}
+
+TEST_F(Opener, AMissingOpenerIsNamedWithItsPackage) {
+    bool opened = true;
+    std::string trace = WithoutOpener([&] { opened = OpenOnDesktop(At("notes.log")); });
+    EXPECT_FALSE(opened);
+    EXPECT_THAT(boxes_.Texts(), ElementsAre(Missing(At("notes.log"))));
+    EXPECT_EQ(boxes_.shown.at(0).icon, platform::MessageIcon::Exclamation);
+    EXPECT_THAT(trace, HasSubstr("Couldn't start xdg-open for " + At("notes.log") + "\r\n"));
+}
+
+TEST_F(Opener, TheAboutBoxsSupportPageSaysWhenTheOpenerIsMissing) {
+    frmAbout box(nullptr);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    WithoutOpener([&] { Click(&box, "lblSupportWeb"); });
+    EXPECT_THAT(boxes_.Texts(),
+                ElementsAre(Missing(std::string("http://") + ProductInfo::kSupportWebsite)));
+}
+
+} // namespace
