@@ -7,6 +7,11 @@
 #include "shared/toolkit/DateTools.h"
 #include "shared/toolkit/SystemTools.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
 namespace {
 
 constexpr std::string_view kEmptyLine = "\r\n";
@@ -14,6 +19,27 @@ constexpr std::string_view kEmptyLine = "\r\n";
 const CSettings& LogSettings() {
     static const CSettings settings;
     return settings;
+}
+
+// A log folder that cannot be written is said once per folder and process, on standard error (a
+// desktop session keeps that in its journal) and in the debug trace; the program goes on.
+void ReportUnwritableFolder(const std::string& folder, int error) {
+    static std::mutex mutex;
+    static std::string reported;
+    std::lock_guard lock(mutex);
+    if (folder == reported)
+        return;
+    reported = folder;
+    std::string text =
+        "The event log cannot be written in the folder \"" + folder + "\": " + std::strerror(error);
+    std::fprintf(stderr, "%s\n", text.c_str());
+    WriteDebugLog(text, 1, IndentNone);
+}
+
+void AppendToLog(const std::string& text, bool addLineBreak) {
+    std::string folder = LogSettings().LogLocation();
+    if (!CoreTools::AppendToFile(LogFilePath(folder, TodayText()), addLineBreak, text))
+        ReportUnwritableFolder(folder, errno);
 }
 
 } // namespace
@@ -34,9 +60,8 @@ std::string LogFilePath(const std::string& folder, const std::string& dayText) {
 // the log, so that no message can cut a line short, add lines or hide text.
 void WriteToLogFile(const std::string& message) {
     WriteDebugLog("WriteToLogFile " + message, 10, 0);
-    std::string file = LogFilePath(LogSettings().LogLocation(), TodayText());
     if (message == kEmptyLine) {
-        CoreTools::AppendToFile(file, false, message);
+        AppendToLog(message, false);
         return;
     }
     std::string_view text = message;
@@ -46,5 +71,5 @@ void WriteToLogFile(const std::string& message) {
     std::string line = SystemTools::TimeStampText() + "\t" + platform::VisibleControls(text);
     if (emptyLineAfter)
         line += kEmptyLine;
-    CoreTools::AppendToFile(file, true, line);
+    AppendToLog(line, true);
 }
