@@ -172,6 +172,10 @@ bool ReadToEndBefore(int fd, Clock::time_point deadline, std::string& text) {
     }
 }
 
+std::string NotStarted() {
+    return std::string("No login can be started: ") + std::strerror(errno);
+}
+
 void Reap(pid_t child) {
     while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }
@@ -182,10 +186,10 @@ void Reap(pid_t child) {
 // server that trickles bytes. The child's answer arrives before its end of the pipe closes, so
 // a pipe still open at the deadline means a child still running, safe to end by its id.
 bool LoginInChildBefore(const DbLib& lib, const SqlLogin& login, Clock::time_point deadline,
-                        std::string& error) {
+                        const std::string& late, std::string& error) {
     int pipe[2];
     if (pipe2(pipe, O_CLOEXEC) != 0) {
-        error = std::string("No login can be started: ") + std::strerror(errno);
+        error = NotStarted();
         return false;
     }
     pid_t parent = getpid();
@@ -194,7 +198,7 @@ bool LoginInChildBefore(const DbLib& lib, const SqlLogin& login, Clock::time_poi
         LoginInChild(lib, login, parent, pipe[1]);
     close(pipe[1]);
     if (child < 0) {
-        error = std::string("No login can be started: ") + std::strerror(errno);
+        error = NotStarted();
         close(pipe[0]);
         return false;
     }
@@ -205,7 +209,7 @@ bool LoginInChildBefore(const DbLib& lib, const SqlLogin& login, Clock::time_poi
         kill(child, SIGKILL);
     Reap(child);
     if (!answered || answer.empty()) {
-        error = answered ? "The login ended without a result" : "";
+        error = answered ? "The login ended without a result" : late;
         return false;
     }
     error = answer.substr(1);
@@ -238,10 +242,7 @@ bool SqlClientLogin(const SqlLogin& login, int timeoutSeconds, std::string& erro
         return false;
     }
     lib->setLoginTime(seconds);
-    bool accepted = LoginInChildBefore(*lib, login, deadline, error);
-    if (!accepted && error.empty())
-        error = late;
-    return accepted;
+    return LoginInChildBefore(*lib, login, deadline, late, error);
 }
 
 } // namespace platform

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iterator>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -126,20 +127,32 @@ size_t Count(const char* folder) {
 TEST_F(SqlLogin, AServerThatTricklesBytesIsLetGoOfAtTheTimeOut) {
     TdsTestServer trickling("zelvane", "pw", "", TdsTestServer::Trickling);
     auto connection = Connection(LocalServer(trickling.Port()), "zelvane", "pw");
-    EXPECT_FALSE(connection.TestConnection("", 1, true)); // whatever the client keeps is there
+    EXPECT_FALSE(connection.TestConnection("", 2, true)); // whatever the client keeps is there
     EXPECT_TRUE(trickling.WaitUntilAllClosed(5));
     size_t threads = Count("/proc/self/task");
     size_t descriptors = Count("/proc/self/fd");
     for (int attempt = 0; attempt < 3; ++attempt) {
         auto start = Clock::now();
-        EXPECT_FALSE(connection.TestConnection("", 1, true));
-        EXPECT_LT(SecondsSince(start), 5.0);
+        EXPECT_FALSE(connection.TestConnection("", 2, true));
+        EXPECT_LT(SecondsSince(start), 6.0);
     }
     EXPECT_TRUE(trickling.WaitUntilAllClosed(5));
     EXPECT_EQ(trickling.Connections(), 4u);
     EXPECT_TRUE(WaitUntil([&] { return Count("/proc/self/task") <= threads; }, 2s));
     EXPECT_EQ(Count("/proc/self/task"), threads);
     EXPECT_EQ(Count("/proc/self/fd"), descriptors);
+}
+
+TEST_F(SqlLogin, OneLoginAtATimeIsInFlight) {
+    TdsTestServer trickling("zelvane", "pw", "", TdsTestServer::Trickling);
+    auto connection = Connection(LocalServer(trickling.Port()), "zelvane", "pw");
+    std::vector<std::thread> callers;
+    for (int caller = 0; caller < 3; ++caller)
+        callers.emplace_back([&] { EXPECT_FALSE(connection.TestConnection("", 1, true)); });
+    for (std::thread& caller : callers)
+        caller.join();
+    EXPECT_TRUE(trickling.WaitUntilAllClosed(5));
+    EXPECT_EQ(trickling.MostOpenAtOnce(), 1u);
 }
 
 TEST_F(SqlLogin, AnInstanceWithoutABrowserTimesOutOnTime) {

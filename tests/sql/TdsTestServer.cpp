@@ -1,6 +1,7 @@
 #include "TdsTestServer.h"
 #include "tests/support/Loopback.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -239,6 +240,11 @@ size_t TdsTestServer::Connections() const {
     return accepted_;
 }
 
+size_t TdsTestServer::MostOpenAtOnce() const {
+    std::lock_guard lock(mutex_);
+    return mostOpen_;
+}
+
 bool TdsTestServer::WaitUntilAllClosed(int timeoutSeconds) const {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, std::chrono::seconds(timeoutSeconds),
@@ -262,6 +268,7 @@ void TdsTestServer::AcceptLoop() {
         {
             std::lock_guard lock(mutex_);
             ++accepted_;
+            mostOpen_ = std::max(mostOpen_, accepted_ - closed_);
         }
         std::thread(&TdsTestServer::Serve, this, connection).detach();
     }

@@ -40,6 +40,8 @@ public:
     // Connections accepted so far, and whether every one has been closed by the client
     // within timeoutSeconds.
     size_t Connections() const;
+    // The most connections that were open at the same time.
+    size_t MostOpenAtOnce() const;
     bool WaitUntilAllClosed(int timeoutSeconds) const;
 
 private:
@@ -62,6 +64,7 @@ private:
     std::vector<Login> logins_;
     size_t accepted_ = 0;
     size_t closed_ = 0;
+    size_t mostOpen_ = 0;
 };
 
 // A stand-in for the SQL Server Browser on UDP 127.0.0.1:1434 that names the TCP port of one
