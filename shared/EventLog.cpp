@@ -36,8 +36,7 @@ void ReportUnwritableFolder(const std::string& folder, int error) {
     WriteDebugLog(text, 1, IndentNone);
 }
 
-void AppendToLog(const std::string& text, bool addLineBreak) {
-    std::string folder = LogSettings().LogLocation();
+void AppendToLog(const std::string& folder, bool addLineBreak, const std::string& text) {
     if (!CoreTools::AppendToFile(LogFilePath(folder, TodayText()), addLineBreak, text))
         ReportUnwritableFolder(folder, errno);
 }
@@ -60,8 +59,9 @@ std::string LogFilePath(const std::string& folder, const std::string& dayText) {
 // the log, so that no message can cut a line short, add lines or hide text.
 void WriteToLogFile(const std::string& message) {
     WriteDebugLog("WriteToLogFile " + message, 10, 0);
+    std::string folder = LogSettings().LogLocation();
     if (message == kEmptyLine) {
-        AppendToLog(message, false);
+        AppendToLog(folder, false, message);
         return;
     }
     std::string_view text = message;
@@ -71,5 +71,5 @@ void WriteToLogFile(const std::string& message) {
     std::string line = SystemTools::TimeStampText() + "\t" + platform::VisibleControls(text);
     if (emptyLineAfter)
         line += kEmptyLine;
-    AppendToLog(line, true);
+    AppendToLog(folder, true, line);
 }
