@@ -10,7 +10,6 @@
 #include "shared/modReg2Ini.h"
 #include "shared/modZelvane.h"
 #include "shared/toolkit/CoreTools.h"
-#include "shared/toolkit/SystemTools.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,6 +18,9 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -26,12 +28,14 @@ bool IsPrimary(std::int16_t index) {
     return index == 0;
 }
 
-// Adds the item where the list's order by text (without regard to case) puts it.
-void AddSorted(QComboBox* list, const QString& text, const QString& data) {
-    int at = 0;
-    while (at < list->count() && list->itemText(at).compare(text, Qt::CaseInsensitive) <= 0)
-        ++at;
-    list->insertItem(at, text, data);
+// The lists' items, text and mount point, in the order of their texts without regard to case
+// (items of equal text in the order they came).
+using DriveItems = std::vector<std::pair<QString, QString>>;
+
+void SortByText(DriveItems& items) {
+    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+        return a.first.compare(b.first, Qt::CaseInsensitive) < 0;
+    });
 }
 
 } // namespace
@@ -67,17 +71,23 @@ void frmTestsAndActions::Form_Load() {
     QApplication::restoreOverrideCursor();
 }
 
-// Every drive of the types 1 to 6, as its mount point and label, in both lists.
+// Every drive of the types 1 to 6, as its mount point and label, in both lists; the mount
+// table is read once for all of them.
 void frmTestsAndActions::FillDriveLists() {
-    for (std::int16_t i : {0, 1})
-        cboDrive[i]->clear();
+    platform::DriveTable drives;
+    DriveItems items;
     for (std::int32_t type = 1; type <= 6; ++type) {
-        for (const std::string& mountPoint : SystemTools::DriveLettersOfType(type)) {
-            std::string label = CoreTools::StripNulls(platform::VolumeLabel(mountPoint));
-            QString text = QString::fromStdString(mountPoint + "  (" + label + ")");
-            for (std::int16_t i : {0, 1})
-                AddSorted(cboDrive[i], text, QString::fromStdString(mountPoint));
+        for (const std::string& mountPoint : drives.MountPointsOfType(type)) {
+            std::string label = CoreTools::StripNulls(drives.VolumeLabel(mountPoint));
+            items.emplace_back(QString::fromStdString(mountPoint + "  (" + label + ")"),
+                               QString::fromStdString(mountPoint));
         }
+    }
+    SortByText(items);
+    for (std::int16_t i : {0, 1}) {
+        cboDrive[i]->clear();
+        for (const auto& [text, mountPoint] : items)
+            cboDrive[i]->addItem(text, mountPoint);
     }
 }
 

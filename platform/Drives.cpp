@@ -5,12 +5,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string_view>
+#include <unistd.h>
+#include <unordered_map>
 
 namespace platform {
 namespace {
@@ -112,61 +116,159 @@ std::string DecodeEscapes(std::string_view text, int (*decode)(std::string_view 
     return decoded;
 }
 
-std::vector<std::string> Fields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::istringstream in(line);
-    for (std::string field; in >> field;)
-        fields.push_back(field);
-    return fields;
+bool IsSpace(char c) {
+    return c == ' ';
 }
 
-// Keeps one entry per mount point: a later mount over the same point hides the earlier one.
-void Keep(std::vector<MountEntry>& entries, MountEntry entry) {
-    auto same = std::find_if(entries.begin(), entries.end(),
-                             [&](const MountEntry& e) { return e.mountPoint == entry.mountPoint; });
-    if (same != entries.end())
-        *same = std::move(entry);
-    else
-        entries.push_back(std::move(entry));
+bool IsBlank(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+// A line's fields one by one, as views into it, between runs of separators.
+template <bool (*IsSeparator)(char)> class FieldReader {
+public:
+    explicit FieldReader(std::string_view line) : line_(line) {}
+    // The next field; empty after the last.
+    std::string_view Next() {
+        while (at_ < line_.size() && IsSeparator(line_[at_]))
+            ++at_;
+        size_t start = at_;
+        while (at_ < line_.size() && !IsSeparator(line_[at_]))
+            ++at_;
+        return line_.substr(start, at_ - start);
+    }
+
+private:
+    std::string_view line_;
+    size_t at_ = 0;
+};
+
+// The field with its escapes decoded; most fields have none and are copied as they are.
+std::string Decoded(std::string_view field) {
+    return field.find('\\') == std::string_view::npos ? std::string(field)
+                                                      : DecodeEscapes(field, OctalEscape);
+}
+
+// True when a mount point field must be decoded or normalized before it compares: it holds an
+// escape, or it is not as the kernel writes it, absolute and normal ("//", "/." or a trailing
+// "/" in it). A few normal ones ("/.hidden") are taken for others, which only costs them a
+// normalization.
+bool NeedsDecoding(std::string_view path) {
+    if (!path.starts_with('/') || (path.size() > 1 && path.ends_with('/')) || path.ends_with('\\'))
+        return true;
+    for (size_t i = 0; i + 1 < path.size(); ++i)
+        if (path[i] == '\\' || (path[i] == '/' && (path[i + 1] == '/' || path[i + 1] == '.')))
+            return true;
+    return false;
+}
+
+std::string MountPointOf(std::string_view field) {
+    return NeedsDecoding(field) ? NormalPath(Decoded(field)) : std::string(field);
+}
+
+// The whole file, read to its end: the kernel's tables have no size to ask for.
+std::string ReadToEnd(const std::string& file) {
+    constexpr size_t kChunk = 1 << 16;
+    std::string text;
+    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    for (ssize_t got = 1; got != 0;) {
+        size_t at = text.size();
+        text.resize(at + kChunk);
+        got = read(fd, text.data() + at, kChunk);
+        text.resize(at + static_cast<size_t>(std::max<ssize_t>(got, 0)));
+        if (got < 0 && errno != EINTR)
+            break;
+    }
+    close(fd);
+    return text;
+}
+
+// Calls take(line) for each line of the file.
+template <typename Take> void ForEachLine(const std::string& file, Take take) {
+    std::string text = ReadToEnd(SystemPath(file));
+    for (size_t at = 0; at < text.size();) {
+        size_t end = std::min(text.find('\n', at), text.size());
+        take(std::string_view(text).substr(at, end - at));
+        at = end + 1;
+    }
 }
 
 // A mount table line: id, parent id, major:minor, root, mount point, options, optional
-// fields, "-", type, source, super options.
-std::vector<MountEntry> MountedFileSystems() {
-    std::vector<MountEntry> entries;
-    std::ifstream in(SystemPath("/proc/self/mountinfo"));
-    for (std::string line; std::getline(in, line);) {
-        auto fields = Fields(line);
-        auto separator = std::find(fields.begin(), fields.end(), "-");
-        if (fields.size() < 5 || separator == fields.end() || fields.end() - separator < 3)
-            continue;
-        Keep(entries,
-             {NormalPath(DecodeEscapes(fields[4], OctalEscape)),
-              DecodeEscapes(separator[1], OctalEscape), DecodeEscapes(separator[2], OctalEscape)});
+// fields, "-", type, source, super options, separated by one blank (the kernel escapes blanks
+// in fields). Calls take(mount point, type, source) for each well-formed line, the fields still
+// escaped; the super options, long for overlays, are never looked at.
+template <typename Take> void ForEachMount(Take take) {
+    ForEachLine("/proc/self/mountinfo", [&](std::string_view line) {
+        FieldReader<IsSpace> fields(line);
+        for (int skipped = 0; skipped < 4; ++skipped)
+            fields.Next();
+        std::string_view mountPoint = fields.Next();
+        for (std::string_view field = fields.Next(); !field.empty() && field != "-";)
+            field = fields.Next();
+        std::string_view type = fields.Next();
+        std::string_view source = fields.Next();
+        if (!mountPoint.empty() && !source.empty())
+            take(mountPoint, type, source);
+    });
+}
+
+// Mounted or declared file systems, one entry per mount point in the order of the table: a
+// later mount over the same point hides the earlier one.
+class MountTable {
+public:
+    void Keep(MountEntry entry) {
+        auto [at, added] = index_.try_emplace(entry.mountPoint, entries_.size());
+        if (added)
+            entries_.push_back(std::move(entry));
+        else
+            entries_[at->second] = std::move(entry);
     }
-    return entries;
+    const std::vector<MountEntry>& Entries() const { return entries_; }
+    const MountEntry* Find(const std::string& mountPoint) const {
+        auto at = index_.find(mountPoint);
+        return at == index_.end() ? nullptr : &entries_[at->second];
+    }
+
+private:
+    std::vector<MountEntry> entries_;
+    std::unordered_map<std::string, size_t> index_;
+};
+
+MountTable MountedFileSystems() {
+    MountTable table;
+    ForEachMount([&](std::string_view mountPoint, std::string_view type, std::string_view source) {
+        table.Keep({MountPointOf(mountPoint), Decoded(type), Decoded(source)});
+    });
+    return table;
 }
 
 // An fstab line: source, mount point, type, options, ...; swap and entries without a mount
 // point are left out.
-std::vector<MountEntry> DeclaredFileSystems() {
-    std::vector<MountEntry> entries;
-    std::ifstream in(SystemPath("/etc/fstab"));
-    for (std::string line; std::getline(in, line);) {
-        auto fields = Fields(line);
-        if (fields.size() < 3 || fields[0].starts_with('#') || !fields[1].starts_with('/') ||
-            fields[2] == "swap")
-            continue;
-        Keep(entries,
-             {NormalPath(DecodeEscapes(fields[1], OctalEscape)),
-              DecodeEscapes(fields[2], OctalEscape), DecodeEscapes(fields[0], OctalEscape)});
-    }
-    return entries;
+MountTable DeclaredFileSystems() {
+    MountTable table;
+    ForEachLine("/etc/fstab", [&](std::string_view line) {
+        FieldReader<IsBlank> fields(line);
+        std::string_view source = fields.Next();
+        std::string_view mountPoint = fields.Next();
+        std::string_view type = fields.Next();
+        if (type.empty() || source.starts_with('#') || !mountPoint.starts_with('/') ||
+            type == "swap")
+            return;
+        table.Keep({NormalPath(Decoded(mountPoint)), Decoded(type), Decoded(source)});
+    });
+    return table;
 }
 
-bool IsMounted(const std::string& mountPoint, const std::vector<MountEntry>& mounted) {
-    return std::any_of(mounted.begin(), mounted.end(),
-                       [&](const MountEntry& e) { return e.mountPoint == mountPoint; });
+// The process's root is mounted even where the table leaves it out: in a chroot the kernel
+// lists no mount outside the root.
+bool IsRoot(const std::string& mountPoint) {
+    return mountPoint == "/";
+}
+
+bool IsMounted(const std::string& mountPoint, const MountTable& mounted) {
+    return IsRoot(mountPoint) || mounted.Find(mountPoint) != nullptr;
 }
 
 std::string FileNameOf(const fs::path& path) {
@@ -237,46 +339,92 @@ std::map<std::string, std::string> LabelsByDevice() {
     return labels;
 }
 
-std::string LabelOf(const MountEntry& entry) {
+std::string LabelOf(const MountEntry& entry, const std::map<std::string, std::string>& labels) {
     if (entry.source.starts_with("LABEL="))
         return entry.source.substr(6);
-    auto labels = LabelsByDevice();
     if (auto label = labels.find(DeviceName(entry.source)); label != labels.end())
         return label->second;
     return OneOf(entry.type, kNetworkTypes) ? entry.source : "";
 }
 
-} // namespace
+// True when the mount table's field names the mount point (normal). Decoding and normalizing
+// never lengthen an absolute path, so a shorter one is no match.
+bool SameMountPoint(std::string_view field, const std::string& mountPoint) {
+    if (field == mountPoint)
+        return true;
+    if (field.starts_with('/') && field.size() < mountPoint.size())
+        return false;
+    return NeedsDecoding(field) && MountPointOf(field) == mountPoint;
+}
 
-std::vector<std::string> MountPointsOfType(int driveType) {
-    std::vector<std::string> mountPoints;
-    if (driveType < DRIVE_NO_ROOT_DIR || driveType > DRIVE_RAMDISK)
+// The mount points among those given (normal) that have nothing mounted now, from one
+// reading of the mount table.
+std::vector<std::string> NotMounted(std::vector<std::string> mountPoints) {
+    std::erase_if(mountPoints, IsRoot);
+    if (mountPoints.empty())
         return mountPoints;
-    auto mounted = MountedFileSystems();
-    if (driveType == DRIVE_NO_ROOT_DIR) {
-        for (const MountEntry& entry : DeclaredFileSystems())
-            if (!OneOf(entry.type, kPseudoTypes) && !IsMounted(entry.mountPoint, mounted))
-                mountPoints.push_back(entry.mountPoint);
-        return mountPoints;
-    }
-    for (const MountEntry& entry : mounted)
-        if (DriveTypeOfMounted(entry) == driveType)
-            mountPoints.push_back(entry.mountPoint);
+    ForEachMount([&](std::string_view field, std::string_view, std::string_view) {
+        std::erase_if(mountPoints, [&](const std::string& mountPoint) {
+            return SameMountPoint(field, mountPoint);
+        });
+    });
     return mountPoints;
 }
 
-std::string VolumeLabel(const std::string& mountPoint) {
+} // namespace
+
+struct DriveTable::Tables {
+    MountTable mounted;
+    std::vector<int> mountedTypes; // of each mounted entry, in the same order
+    MountTable declared;
+    std::map<std::string, std::string> labels;
+};
+
+DriveTable::DriveTable()
+    : tables_(std::make_unique<Tables>(
+          Tables{MountedFileSystems(), {}, DeclaredFileSystems(), LabelsByDevice()})) {
+    for (const MountEntry& entry : tables_->mounted.Entries())
+        tables_->mountedTypes.push_back(DriveTypeOfMounted(entry));
+}
+
+DriveTable::~DriveTable() = default;
+
+std::vector<std::string> DriveTable::MountPointsOfType(int driveType) const {
+    std::vector<std::string> mountPoints;
+    if (driveType < DRIVE_NO_ROOT_DIR || driveType > DRIVE_RAMDISK)
+        return mountPoints;
+    if (driveType == DRIVE_NO_ROOT_DIR) {
+        for (const MountEntry& entry : tables_->declared.Entries())
+            if (!OneOf(entry.type, kPseudoTypes) && !IsMounted(entry.mountPoint, tables_->mounted))
+                mountPoints.push_back(entry.mountPoint);
+        return mountPoints;
+    }
+    const auto& entries = tables_->mounted.Entries();
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (tables_->mountedTypes[i] == driveType)
+            mountPoints.push_back(entries[i].mountPoint);
+    return mountPoints;
+}
+
+std::string DriveTable::VolumeLabel(const std::string& mountPoint) const {
     std::string wanted = NormalPath(mountPoint);
-    for (auto entriesOf : {MountedFileSystems, DeclaredFileSystems}) // fstab only when needed
-        for (const MountEntry& entry : entriesOf())
-            if (entry.mountPoint == wanted)
-                return LabelOf(entry);
+    for (const MountTable* table : {&tables_->mounted, &tables_->declared})
+        if (const MountEntry* entry = table->Find(wanted))
+            return LabelOf(*entry, tables_->labels);
     return "";
+}
+
+std::vector<std::string> MountPointsOfType(int driveType) {
+    return DriveTable().MountPointsOfType(driveType);
+}
+
+std::string VolumeLabel(const std::string& mountPoint) {
+    return DriveTable().VolumeLabel(mountPoint);
 }
 
 bool DriveReady(const std::string& path) {
     std::string wanted = NormalPath(path);
-    if (wanted.empty() || !IsMounted(wanted, MountedFileSystems()))
+    if (wanted.empty() || !NotMounted({wanted}).empty())
         return false;
     std::error_code error;
     fs::directory_iterator entries(wanted, error);
@@ -285,11 +433,12 @@ bool DriveReady(const std::string& path) {
 
 bool AwaitsMount(const std::string& path) {
     std::string wanted = NormalPath(path);
-    auto mounted = MountedFileSystems();
-    auto declared = DeclaredFileSystems();
-    return std::any_of(declared.begin(), declared.end(), [&](const MountEntry& entry) {
-        return AtOrBelow(wanted, entry.mountPoint) && !IsMounted(entry.mountPoint, mounted);
-    });
+    MountTable declared = DeclaredFileSystems();
+    std::vector<std::string> above;
+    for (const MountEntry& entry : declared.Entries())
+        if (AtOrBelow(wanted, entry.mountPoint))
+            above.push_back(entry.mountPoint);
+    return !NotMounted(std::move(above)).empty();
 }
 
 } // namespace platform

@@ -2,9 +2,11 @@
 // from the kernel's mount table (/proc/self/mountinfo), what is declared to be mounted from
 // /etc/fstab, labels from /dev/disk/by-label and the removable flag of block devices from /sys.
 // With ZELVANE_ROOT set, each of these is read below the root when it exists there (tests plant
-// their own), else from the system. Everything is read anew on every call.
+// their own), else from the system. The free functions read everything anew on every call; a
+// DriveTable reads it once.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,26 @@ std::vector<std::string> MountPointsOfType(int driveType);
 // system knows one, else its remote source ("server:/export", "//server/share"), else "".
 std::string VolumeLabel(const std::string& mountPoint);
 
-// True when a file system is mounted at the path and its root folder can be read.
+// One reading of the mount table, fstab and the labels, for a list of many drives: it answers
+// for every type and every label without reading the tables again.
+class DriveTable {
+public:
+    DriveTable();
+    ~DriveTable();
+    DriveTable(const DriveTable&) = delete;
+    DriveTable& operator=(const DriveTable&) = delete;
+
+    // As the free functions of the same names.
+    std::vector<std::string> MountPointsOfType(int driveType) const;
+    std::string VolumeLabel(const std::string& mountPoint) const;
+
+private:
+    struct Tables;
+    std::unique_ptr<Tables> tables_;
+};
+
+// True when a file system is mounted at the path and its root folder can be read. The process's
+// root "/" is always mounted, listed or not (in a chroot the kernel lists no mount outside it).
 bool DriveReady(const std::string& path);
 
 // True when a mount point declared in fstab at or above the path has nothing mounted now, so

@@ -5,14 +5,19 @@
 #include <sybdb.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
-#include <condition_variable>
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
-#include <memory>
+#include <fcntl.h>
 #include <mutex>
-#include <system_error>
-#include <thread>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -121,23 +126,94 @@ bool LoginOnce(const DbLib& lib, const SqlLogin& login, std::string& error) {
     return connection != nullptr;
 }
 
-// One login on a thread of its own, so that the caller can stop waiting for it.
-struct Attempt {
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    bool accepted = false;
-    std::string error;
-};
+using Clock = std::chrono::steady_clock;
 
-void RunAttempt(const DbLib& lib, const SqlLogin& login, const std::shared_ptr<Attempt>& attempt) {
+// At most one login is in flight in this process.
+std::timed_mutex gAttemptMutex;
+
+void WriteAll(int fd, const std::string& text) {
+    for (size_t done = 0; done < text.size();) {
+        ssize_t written = write(fd, text.data() + done, text.size() - done);
+        if (written < 0 && errno != EINTR)
+            return;
+        done += static_cast<size_t>(std::max<ssize_t>(written, 0));
+    }
+}
+
+// The child's part: one login, its result written to out as "1" or "0" and the reason. The
+// child ends with its parent, and never runs the parent's exit handlers.
+[[noreturn]] void LoginInChild(const DbLib& lib, const SqlLogin& login, pid_t parent, int out) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        _exit(1);
     std::string error;
     bool accepted = LoginOnce(lib, login, error);
-    std::lock_guard lock(attempt->mutex);
-    attempt->accepted = accepted;
-    attempt->error = std::move(error);
-    attempt->done = true;
-    attempt->finished.notify_all();
+    WriteAll(out, (accepted ? "1" : "0") + error);
+    _exit(0);
+}
+
+// Reads from fd to its end; false when the deadline came first.
+bool ReadToEndBefore(int fd, Clock::time_point deadline, std::string& text) {
+    for (;;) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd ready{fd, POLLIN, 0};
+        int polled = poll(&ready, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled <= 0)
+            return false;
+        char buffer[512];
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return true;
+        text.append(buffer, static_cast<size_t>(got));
+    }
+}
+
+std::string NotStarted() {
+    return std::string("No login can be started: ") + std::strerror(errno);
+}
+
+void Reap(pid_t child) {
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// One login in a child process of its own, ended at the deadline: the client restarts its own
+// time-out at every byte the server sends, so only ending the child closes the connection of a
+// server that trickles bytes. The child's answer arrives before its end of the pipe closes, so
+// a pipe still open at the deadline means a child still running, safe to end by its id.
+bool LoginInChildBefore(const DbLib& lib, const SqlLogin& login, Clock::time_point deadline,
+                        const std::string& late, std::string& error) {
+    int pipe[2];
+    if (pipe2(pipe, O_CLOEXEC) != 0) {
+        error = NotStarted();
+        return false;
+    }
+    pid_t parent = getpid();
+    pid_t child = fork();
+    if (child == 0)
+        LoginInChild(lib, login, parent, pipe[1]);
+    close(pipe[1]);
+    if (child < 0) {
+        error = NotStarted();
+        close(pipe[0]);
+        return false;
+    }
+    std::string answer;
+    bool answered = ReadToEndBefore(pipe[0], deadline, answer);
+    close(pipe[0]);
+    if (!answered)
+        kill(child, SIGKILL);
+    Reap(child);
+    if (!answered || answer.empty()) {
+        error = answered ? "The login ended without a result" : late;
+        return false;
+    }
+    error = answer.substr(1);
+    return answer[0] == '1';
 }
 
 } // namespace
@@ -158,22 +234,15 @@ bool SqlClientLogin(const SqlLogin& login, int timeoutSeconds, std::string& erro
         return false;
     }
     int seconds = std::max(timeoutSeconds, 1);
+    auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    std::string late = "The server did not answer within " + std::to_string(seconds) + " seconds";
+    std::unique_lock attempt(gAttemptMutex, deadline);
+    if (!attempt.owns_lock()) { // another login of this process took all the time
+        error = late;
+        return false;
+    }
     lib->setLoginTime(seconds);
-    auto attempt = std::make_shared<Attempt>();
-    try {
-        std::thread(RunAttempt, std::cref(*lib), login, attempt).detach();
-    } catch (const std::system_error&) {
-        error = "No thread can be started for the login";
-        return false;
-    }
-    std::unique_lock lock(attempt->mutex);
-    if (!attempt->finished.wait_for(lock, std::chrono::seconds(seconds),
-                                    [&] { return attempt->done; })) {
-        error = "The server did not answer within " + std::to_string(seconds) + " seconds";
-        return false;
-    }
-    error = attempt->error;
-    return attempt->accepted;
+    return LoginInChildBefore(*lib, login, deadline, late, error);
 }
 
 } // namespace platform

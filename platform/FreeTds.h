@@ -22,8 +22,10 @@ struct SqlLogin {
 
 // Logs in once and closes the connection again. True when the server accepted the login (and
 // opened the database, when one is given). Returns within timeoutSeconds (at least 1) whatever
-// the network does; an attempt still running then is abandoned and ends on its own. error
-// receives the client's or the server's reason when the result is false.
+// the server sends: the login runs in a child process, ended at that time, which closes its
+// connection. At most one login of the process is in flight; a call made while another runs
+// waits for it within its own time. error receives the client's or the server's reason when
+// the result is false.
 bool SqlClientLogin(const SqlLogin& login, int timeoutSeconds, std::string& error);
 
 } // namespace platform

@@ -7,6 +7,11 @@
 #include "shared/toolkit/DateTools.h"
 #include "shared/toolkit/SystemTools.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
 namespace {
 
 constexpr std::string_view kEmptyLine = "\r\n";
@@ -16,13 +21,32 @@ const CSettings& LogSettings() {
     return settings;
 }
 
+// A log folder that cannot be written is said once per folder and process, on standard error (a
+// desktop session keeps that in its journal) and in the debug trace; the program goes on.
+void ReportUnwritableFolder(const std::string& folder, int error) {
+    static std::mutex mutex;
+    static std::string reported;
+    std::lock_guard lock(mutex);
+    if (folder == reported)
+        return;
+    reported = folder;
+    std::string text =
+        "The event log cannot be written in the folder \"" + folder + "\": " + std::strerror(error);
+    std::fprintf(stderr, "%s\n", text.c_str());
+    WriteDebugLog(text, 1, IndentNone);
+}
+
+void AppendToLog(const std::string& folder, bool addLineBreak, const std::string& text) {
+    if (!CoreTools::AppendToFile(LogFilePath(folder, DateTools::TodayText()), addLineBreak, text))
+        ReportUnwritableFolder(folder, errno);
+}
+
 // A message may end with CR LF for an empty line after its own; no other control byte goes into
 // the log, so that no message can cut a line short, add lines or hide text.
 void WriteToLogFolder(const std::string& logFolder, const std::string& message) {
     WriteDebugLog("WriteToLogFile " + message, 10, 0);
-    std::string file = LogFilePath(logFolder, DateTools::TodayText());
     if (message == kEmptyLine) {
-        CoreTools::AppendToFile(file, false, message);
+        AppendToLog(logFolder, false, message);
         return;
     }
     std::string_view text = message;
@@ -32,7 +56,7 @@ void WriteToLogFolder(const std::string& logFolder, const std::string& message) 
     std::string line = SystemTools::TimeStampText() + "\t" + platform::VisibleControls(text);
     if (emptyLineAfter)
         line += kEmptyLine;
-    CoreTools::AppendToFile(file, true, line);
+    AppendToLog(logFolder, true, line);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The Tests and Actions dialog with both sequences holding 99 actions and 40 mounted file
-// systems. Goals: from the call that opens it to the dialog shown within 100 ms; OK with its
-// checks and the whole save within 250 ms.
+// systems, and again with 2,000 (a container host has a thousand mounts easily). Goals: from the
+// call that opens it to the dialog shown within 100 ms, with 40 mounts and with 2,000; OK with
+// its checks and the whole save within 250 ms.
 #include "dialogs/frmTestsAndActions.h"
 #include "platform/qt/uHoverButton.h"
 #include "shared/CSettings.h"
@@ -18,13 +19,14 @@ namespace {
 
 constexpr int kActions = 99;
 constexpr int kMounts = 40;
+constexpr int kManyMounts = 2000;
 
-// 40 file systems of every kind, and a few declared ones that are not mounted.
-void PlantMachine(const TempFolder& root) {
+// File systems of every kind, and a few declared ones that are not mounted.
+void PlantMachine(const TempFolder& root, int mounts) {
     const char* kinds[] = {"ext4 /dev/sda", "nfs server:/export", "cifs //server/share",
                            "vfat /dev/sdc", "tmpfs tmpfs",        "iso9660 /dev/sr"};
     std::string table = "1 0 8:1 / / rw - ext4 /dev/vda rw\n";
-    for (int n = 2; n <= kMounts; ++n)
+    for (int n = 2; n <= mounts; ++n)
         table += std::to_string(n) + " 1 8:" + std::to_string(n) + " / /srv/disk" +
                  std::to_string(n) + " rw - " + kinds[n % 6] + std::to_string(n) + " rw\n";
     WriteFile(root.At("proc/self/mountinfo"), table);
@@ -63,8 +65,8 @@ void WriteConfiguration() {
 
 class Machine {
 public:
-    Machine() {
-        PlantMachine(root_);
+    explicit Machine(int mounts = kMounts) {
+        PlantMachine(root_, mounts);
         WriteConfiguration();
     }
     std::string SettingsFile() const { return root_.At("var/lib/Orvanta/Zelvane v1/Settings.ini"); }
@@ -82,7 +84,7 @@ void Show(QDialog& dialog) {
 }
 
 void BM_OpenTestsAndActions(benchmark::State& state) {
-    Machine machine;
+    Machine machine(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         auto dialog = std::make_unique<frmTestsAndActions>(nullptr);
         Show(*dialog);
@@ -91,7 +93,7 @@ void BM_OpenTestsAndActions(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_OpenTestsAndActions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenTestsAndActions)->Arg(kMounts)->Arg(kManyMounts)->Unit(benchmark::kMillisecond);
 
 // Every value is written anew: the settings file is gone when OK is pressed.
 void BM_SaveTestsAndActions(benchmark::State& state) {

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <dirent.h>
+#include <fcntl.h>
 #include <set>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +37,17 @@ protected:
         pid_t pid = platform::StartProcess(At("prog/Zelvane"), {"/DEBUG=MAX"});
         EXPECT_NE(pid, 0);
         started_.insert(pid);
+        return pid;
+    }
+    // Started with its standard error going to the file.
+    pid_t StartWithErrorsTo(const std::string& file) {
+        int saved = dup(STDERR_FILENO);
+        int errors = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        dup2(errors, STDERR_FILENO);
+        pid_t pid = Start();
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+        close(errors);
         return pid;
     }
     // Ends the program as the desktop session does; true when it ended with status 0.

@@ -116,6 +116,24 @@ TEST_F(Zelvane, ASecondInstanceEndsAndLeavesTheRunnersAlone) {
     EXPECT_TRUE(Stop(first));
 }
 
+// A folder below a file cannot be written, not even by root.
+TEST_F(Zelvane, ALogFolderThatCannotBeWrittenIsSaidOnceAndTheProgramGoesOn) {
+    WriteFile(At("a file"), "");
+    std::string folder = At("a file/Logs");
+    settings_->LogLocation(folder);
+    std::string errors = At("errors.txt");
+    pid_t pid = StartWithErrorsTo(errors);
+    EXPECT_NE(WaitForPort(pid), 0);
+    const std::string said =
+        "The event log cannot be written in the folder \"" + folder + "\": Not a directory";
+    EXPECT_TRUE(WaitUntil([&] { return Occurrences(ReadFile(errors), said) > 0; }));
+    ASSERT_TRUE(Stop(pid));
+    EXPECT_EQ(Occurrences(ReadFile(errors), said), 1u);
+    std::string trace =
+        ReadFile(At("var/log/DebugFiles/Zelvane." + DateTools::TodayText() + ".log"));
+    EXPECT_EQ(Occurrences(trace, said), 1u);
+}
+
 TEST_F(Zelvane, ExitWhileTestsRunLeavesNoRunner) {
     settings_->UseAlternateSequence(true);
     EnableTest(true, 1, At("missing"));

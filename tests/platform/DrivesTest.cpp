@@ -133,18 +133,30 @@ TEST_F(Drives, WithoutAPlantedTableTheSystemsOwnIsRead) {
     EXPECT_TRUE(platform::DriveReady("/"));
 }
 
+// In a chroot the kernel lists no mount outside the process's root, so "/" is not in the table.
+TEST_F(Drives, TheRootIsMountedWhereTheTableLeavesItOut) {
+    Mount("/srv/data", "ext4", "/dev/sdb1");
+    Declare("/dev/vda / ext4 defaults 0 1");
+    EXPECT_TRUE(platform::DriveReady("/"));
+    EXPECT_FALSE(platform::AwaitsMount("/srv/share"));
+    EXPECT_THAT(SystemTools::DriveLettersOfType(1), IsEmpty());
+}
+
 TEST_F(Drives, ADriveIsReadyWhenMountedAndItsRootCanBeRead) {
     fs::create_directories(At("media/stick one"));
     fs::create_directories(At("media/empty mount point"));
+    fs::create_directories(At("media/dotted"));
     Mount(At("media/stick\\040one"), "vfat", "/dev/sdc1");
+    Mount(At("media/./dotted/"), "vfat", "/dev/sde1"); // not as the kernel writes it
     Mount(At("media/gone"), "vfat", "/dev/sdd1");
     struct Case {
         std::string path;
         bool ready;
     };
-    for (const Case& c : {Case{At("media/stick one"), true}, Case{At("media/stick one/"), true},
-                          Case{At("media/empty mount point"), false}, Case{At("media/gone"), false},
-                          Case{At("media"), false}, Case{"", false}})
+    for (const Case& c :
+         {Case{At("media/stick one"), true}, Case{At("media/stick one/"), true},
+          Case{At("media/dotted"), true}, Case{At("media/empty mount point"), false},
+          Case{At("media/gone"), false}, Case{At("media"), false}, Case{"", false}})
         EXPECT_EQ(platform::DriveReady(c.path), c.ready) << c.path;
 }
 

@@ -82,6 +82,7 @@ TEST_F(DebugTrace, LineLayoutDependsOnTheLevel) {
 }
 
 TEST_F(DebugTrace, TheEventLogIsTracedAtDetailLevel) {
+    std::filesystem::create_directories(LogFolder()); // else the trace also says it is missing
     CoreTools::SetDebugLevel(10);
     WriteToLogFile("\r\n");
     std::string trace = ReadFile(TraceFile(At("trace/")));

@@ -2,13 +2,18 @@
 #include "TdsTestServer.h"
 #include "platform/FreeTds.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/Wait.h"
 
 #include <chrono>
+#include <filesystem>
+#include <iterator>
 #include <thread>
+#include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -99,7 +104,7 @@ TEST_F(SqlLogin, UnreachableServersFailQuickly) {
 }
 
 TEST_F(SqlLogin, AServerThatNeverAnswersTimesOut) {
-    TdsTestServer silent("zelvane", "pw", "", true);
+    TdsTestServer silent("zelvane", "pw", "", TdsTestServer::Silent);
     auto start = Clock::now();
     EXPECT_FALSE(
         Connection(LocalServer(silent.Port()), "zelvane", "pw").TestConnection("", 2, true));
@@ -110,6 +115,44 @@ TEST_F(SqlLogin, AServerThatNeverAnswersTimesOut) {
     std::this_thread::sleep_for(std::chrono::seconds(2));
     EXPECT_EQ(silent.Connections(), 1u);
     EXPECT_TRUE(silent.WaitUntilAllClosed(0));
+}
+
+// The entries of a folder under /proc/self: this process's threads or descriptors.
+size_t Count(const char* folder) {
+    auto entries = std::filesystem::directory_iterator(folder);
+    return static_cast<size_t>(std::distance(begin(entries), end(entries)));
+}
+
+// The client restarts its own time-out at every byte, so only the attempt's own bound ends it.
+TEST_F(SqlLogin, AServerThatTricklesBytesIsLetGoOfAtTheTimeOut) {
+    TdsTestServer trickling("zelvane", "pw", "", TdsTestServer::Trickling);
+    auto connection = Connection(LocalServer(trickling.Port()), "zelvane", "pw");
+    EXPECT_FALSE(connection.TestConnection("", 2, true)); // whatever the client keeps is there
+    EXPECT_TRUE(trickling.WaitUntilAllClosed(5));
+    size_t threads = Count("/proc/self/task");
+    size_t descriptors = Count("/proc/self/fd");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        auto start = Clock::now();
+        EXPECT_FALSE(connection.TestConnection("", 2, true));
+        EXPECT_LT(SecondsSince(start), 6.0);
+    }
+    EXPECT_TRUE(trickling.WaitUntilAllClosed(5));
+    EXPECT_EQ(trickling.Connections(), 4u);
+    EXPECT_TRUE(WaitUntil([&] { return Count("/proc/self/task") <= threads; }, 2s));
+    EXPECT_EQ(Count("/proc/self/task"), threads);
+    EXPECT_EQ(Count("/proc/self/fd"), descriptors);
+}
+
+TEST_F(SqlLogin, OneLoginAtATimeIsInFlight) {
+    TdsTestServer trickling("zelvane", "pw", "", TdsTestServer::Trickling);
+    auto connection = Connection(LocalServer(trickling.Port()), "zelvane", "pw");
+    std::vector<std::thread> callers;
+    for (int caller = 0; caller < 3; ++caller)
+        callers.emplace_back([&] { EXPECT_FALSE(connection.TestConnection("", 1, true)); });
+    for (std::thread& caller : callers)
+        caller.join();
+    EXPECT_TRUE(trickling.WaitUntilAllClosed(5));
+    EXPECT_EQ(trickling.MostOpenAtOnce(), 1u);
 }
 
 TEST_F(SqlLogin, AnInstanceWithoutABrowserTimesOutOnTime) {

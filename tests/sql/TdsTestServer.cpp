@@ -1,6 +1,7 @@
 #include "TdsTestServer.h"
 #include "tests/support/Loopback.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -201,9 +202,9 @@ Bytes LoginError(std::uint32_t number, const std::string& text, std::uint32_t ve
 } // namespace
 
 TdsTestServer::TdsTestServer(std::string user, std::string password, std::string database,
-                             bool silent)
+                             Manner manner)
     : user_(std::move(user)), password_(std::move(password)), database_(std::move(database)),
-      silent_(silent) {
+      manner_(manner) {
     LoopbackSocket listening = ListenOnLoopback(16);
     if (listening.fd < 0)
         return;
@@ -239,6 +240,11 @@ size_t TdsTestServer::Connections() const {
     return accepted_;
 }
 
+size_t TdsTestServer::MostOpenAtOnce() const {
+    std::lock_guard lock(mutex_);
+    return mostOpen_;
+}
+
 bool TdsTestServer::WaitUntilAllClosed(int timeoutSeconds) const {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, std::chrono::seconds(timeoutSeconds),
@@ -262,6 +268,7 @@ void TdsTestServer::AcceptLoop() {
         {
             std::lock_guard lock(mutex_);
             ++accepted_;
+            mostOpen_ = std::max(mostOpen_, accepted_ - closed_);
         }
         std::thread(&TdsTestServer::Serve, this, connection).detach();
     }
@@ -270,13 +277,31 @@ void TdsTestServer::AcceptLoop() {
 void TdsTestServer::Serve(int connection) {
     unsigned char type = 0;
     Bytes message;
-    while (ReadMessage(connection, type, message, stopping_) &&
-           (silent_ || Answer(connection, type, message))) {
+    while (ReadMessage(connection, type, message, stopping_) && manner_ != Trickling &&
+           (manner_ == Silent || Answer(connection, type, message))) {
     }
+    if (manner_ == Trickling && type == kPrelogin)
+        Trickle(connection);
     close(connection);
     std::lock_guard lock(mutex_);
     ++closed_;
     changed_.notify_all();
+}
+
+// A reply packet, not the last, that announces 65,535 bytes, and one byte of it every 200 ms
+// until the client closes the connection.
+void TdsTestServer::Trickle(int connection) {
+    const unsigned char header[] = {kReply, 0x00, 0xFF, 0xFF, 0, 0, 1, 0};
+    if (send(connection, header, sizeof header, MSG_NOSIGNAL) != sizeof header)
+        return;
+    for (size_t sent = 0; sent < 0xFFFF - sizeof header && !stopping_; ++sent) {
+        pollfd closing{connection, POLLIN | POLLRDHUP, 0};
+        if (poll(&closing, 1, 200) != 0)
+            return; // the client closed the connection or sent something it should not
+        const unsigned char byte = 0;
+        if (send(connection, &byte, 1, MSG_NOSIGNAL) != 1)
+            return;
+    }
 }
 
 bool TdsTestServer::Answer(int connection, unsigned char type, const Bytes& message) {

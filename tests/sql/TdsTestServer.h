@@ -1,7 +1,8 @@
 // A small TDS server for the tests, bound to 127.0.0.1 on a free port. It answers PRELOGIN
 // (encryption not supported), LOGIN7 with a login acknowledgement when the user, password and
 // database match its account and with a login-failed error otherwise, and any SQL batch with
-// DONE. In the silent mode it accepts connections and never answers.
+// DONE. A silent server accepts connections and never answers; a trickling one answers PRELOGIN
+// with a packet that announces 65,535 bytes and then sends one byte every 200 ms.
 #pragma once
 
 #include <atomic>
@@ -14,9 +15,11 @@
 
 class TdsTestServer {
 public:
+    enum Manner { Answering, Silent, Trickling };
+
     // The one account that logs in; database "" accepts any database.
     TdsTestServer(std::string user, std::string password, std::string database = "",
-                  bool silent = false);
+                  Manner manner = Answering);
     ~TdsTestServer();
     TdsTestServer(const TdsTestServer&) = delete;
     TdsTestServer& operator=(const TdsTestServer&) = delete;
@@ -37,18 +40,21 @@ public:
     // Connections accepted so far, and whether every one has been closed by the client
     // within timeoutSeconds.
     size_t Connections() const;
+    // The most connections that were open at the same time.
+    size_t MostOpenAtOnce() const;
     bool WaitUntilAllClosed(int timeoutSeconds) const;
 
 private:
     void AcceptLoop();
     void Serve(int connection);
     bool Answer(int connection, unsigned char type, const std::vector<unsigned char>& message);
+    void Trickle(int connection);
     void Record(const Login& login);
 
     std::string user_;
     std::string password_;
     std::string database_;
-    bool silent_;
+    Manner manner_;
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
@@ -58,6 +64,7 @@ private:
     std::vector<Login> logins_;
     size_t accepted_ = 0;
     size_t closed_ = 0;
+    size_t mostOpen_ = 0;
 };
 
 // A stand-in for the SQL Server Browser on UDP 127.0.0.1:1434 that names the TCP port of one
