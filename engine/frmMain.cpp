@@ -40,6 +40,9 @@ frmMain::frmMain() {
             &frmMain::tmrStartAlternateAction_Timer);
     tmrCheckTestProcesses.setInterval(1000);
     connect(&tmrCheckTestProcesses, &QTimer::timeout, this, &frmMain::tmrCheckTestProcesses_Timer);
+    tmrHideToTray.setSingleShot(true);
+    tmrHideToTray.setInterval(0);
+    connect(&tmrHideToTray, &QTimer::timeout, this, &frmMain::tmrHideToTray_Timer);
     sckReply = new QTcpServer(this);
     connect(sckReply, &QTcpServer::newConnection, this, &frmMain::sckReply_ConnectionRequest);
     connect(sckReply, &QTcpServer::acceptError, this, &frmMain::sckReply_AcceptError);
@@ -96,7 +99,7 @@ void frmMain::Form_Unload() {
             window->close();
     hide();
     WriteDebugLog("End frmMain.Unload", 5, UnindentBefore);
-    QCoreApplication::exit(0);
+    emit Unloaded();
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {

@@ -59,6 +59,9 @@ public:
     // Replies count only from the runners that this window started and still holds. The
     // window's own tests start no runner and send the replies themselves: they switch it off.
     void CheckReplySenders(bool check) { mCheckSenders = check; }
+    // A minimised window hides where the desktop has a notification area. The window's tests,
+    // on a screen without one, assume one.
+    void AssumeNotificationArea() { mAssumeNotificationArea = true; }
 
     // The window's commands (each label, button or menu item runs one of them).
     void mnuRunTests_Click();
@@ -76,6 +79,11 @@ public:
     void mnuHelpAbout_Click();
     void mnuOrvantaWebsite_Click();
     void mnuOrvantaSupportWebsite_Click();
+
+signals:
+    // The window has unloaded itself: the program ends, leaving whatever waits (a dialog, an
+    // action waited for) at once.
+    void Unloaded();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -95,7 +103,11 @@ private:
     void AddTrayIcon();
     void RemoveTrayIcon();
     void mTrayIcon_Activated(QSystemTrayIcon::ActivationReason reason);
-    void Form_Resize();
+    void Form_Resize(bool fromWindowSystem);
+    void tmrHideToTray_Timer();
+    // Cancels a pending hide and shows the window in the normal state.
+    void ShowNormal();
+    void MinimiseToTray();
     void picSweep_Resize();
     void lblORVWebsite_Click();
     void mnuRestore_Click();
@@ -137,6 +149,9 @@ private:
 
     bool mUnloaded = false;
     bool mCheckSenders = true;
+    bool mAssumeNotificationArea = false;
+    // A restore was asked for and the window system has not yet reported the window as normal.
+    bool mRestoreAsked = false;
 
     QWidget* picSweep = nullptr;
     QLabel* imgLogo = nullptr;
@@ -159,6 +174,7 @@ private:
 
     QTimer tmrStartAlternateAction;
     QTimer tmrCheckTestProcesses;
+    QTimer tmrHideToTray; // the hide of a minimised window, once its state change is done
     QTcpServer* sckReply = nullptr;
     // The reply connections held, the one idle longest first.
     QList<QTcpSocket*> mReplyConnections;

@@ -46,7 +46,7 @@ void frmMain::mnuRunTests_Click() {
     if (mStartingActions)
         return;
     if (!isVisible() || isMinimized()) {
-        mnuRestore_Click();
+        ShowNormal();
         activateWindow();
     }
     TerminateTests();

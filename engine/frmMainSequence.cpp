@@ -73,7 +73,7 @@ void frmMain::Apply(const SequenceSteps& steps) {
             RefreshLists();
             break;
         case Kind::Minimise:
-            showMinimized();
+            MinimiseToTray();
             break;
         }
     }

@@ -6,7 +6,6 @@
 #include "platform/qt/uHoverButton.h"
 
 #include <QAction>
-#include <QEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -261,22 +260,9 @@ void frmMain::RemoveTrayIcon() {
 void frmMain::mTrayIcon_Activated(QSystemTrayIcon::ActivationReason reason) {
     if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick)
         return; // the right button pops up mnuFile by itself
-    mnuRestore_Click();
+    ShowNormal();
     raise();
     activateWindow();
-}
-
-void frmMain::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::WindowStateChange)
-        Form_Resize();
-    QWidget::changeEvent(event);
-}
-
-// A minimised window leaves the screen for the notification area; where the desktop has no
-// notification area it stays on the taskbar, so that it can always be brought back.
-void frmMain::Form_Resize() {
-    if (isMinimized() && QSystemTrayIcon::isSystemTrayAvailable())
-        QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
 }
 
 // The status line's text is also its description, which screen readers read with its name.
@@ -286,8 +272,7 @@ void frmMain::ShowStatus(const QString& text) {
 }
 
 void frmMain::mnuRestore_Click() {
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
+    ShowNormal();
 }
 
 void frmMain::mnuExit_Click() {

@@ -19,6 +19,7 @@ int Run(int argc, char* argv[]) {
     platform::qt::InstallTopLevelWindowCounter();
 
     frmMain window;
+    QObject::connect(&window, &frmMain::Unloaded, &app, [] { QCoreApplication::exit(0); });
     platform::qt::InstallSessionEndHandler([&window] { window.close(); });
     if (!window.Form_Load())
         return 0;

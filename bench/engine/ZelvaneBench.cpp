@@ -1,10 +1,9 @@
 // Zelvane with real runners, offscreen, each run in a fresh root and program folder.
 // Goals: start to the first action at most 1.10 s for tests that pass at once (1.0 s of it is
-// the runner's pause); a success reply to the first action at most 10 ms; resident memory
+// the runner's pause), the runner's reply included; resident memory
 // after start-up with 14 runners testing at most 40 MB, and no CPU use while it waits.
 #include "platform/Processes.h"
 #include "shared/CSettings.h"
-#include "tests/support/Loopback.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/Wait.h"
 
@@ -89,12 +88,15 @@ int ListeningPort(pid_t pid) {
     return port;
 }
 
+// The first action waits for one test that passes at once, tested by the real runner, whose
+// reply starts it: a folder that exists (type 1) or a wait of 0 seconds (type 3).
 void BM_StartToFirstAction(benchmark::State& state) {
+    int type = static_cast<int>(state.range(0));
     for (auto _ : state) {
         Installation zelvane;
         std::filesystem::create_directories(zelvane.At("share"));
-        zelvane.settings->TestEnabled(true, 1, true);
-        zelvane.settings->TestData(true, 1, zelvane.At("share"));
+        zelvane.settings->TestEnabled(true, type, true);
+        zelvane.settings->TestData(true, type, type == 1 ? zelvane.At("share") : "0");
         zelvane.AddStartMarker();
         auto started = Clock::now();
         zelvane.Start();
@@ -103,26 +105,13 @@ void BM_StartToFirstAction(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - started).count());
     }
 }
-BENCHMARK(BM_StartToFirstAction)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-
-void BM_ReplyToFirstAction(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        Installation zelvane;
-        zelvane.settings->TestEnabled(true, 1, true);
-        zelvane.settings->TestData(true, 1, zelvane.At("missing"));
-        zelvane.AddStartMarker();
-        zelvane.Start();
-        int port = ListeningPort(zelvane.Pid());
-        auto sent = Clock::now();
-        SendOnLoopback(port, std::string("SUCCESS\x17") + "1\x17" + "1");
-        if (!PollUntil([&] { return zelvane.Started(); }, std::chrono::microseconds(50)))
-            state.SkipWithError("the action did not start");
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - sent).count());
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_ReplyToFirstAction)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstAction)
+    ->ArgName("test_type")
+    ->Arg(1)
+    ->Arg(3)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 long StatusValue(pid_t pid, const std::string& name) {
     std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/status"));

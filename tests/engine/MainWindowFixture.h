@@ -10,7 +10,9 @@
 #include "tests/support/Loopback.h"
 #include "tests/support/QtWait.h"
 
+#include <QApplication>
 #include <QTcpServer>
+#include <QTimer>
 #include <QTreeWidget>
 #include <memory>
 
@@ -30,6 +32,9 @@ protected:
         if (window_)
             window_->close();
         window_.reset();
+        // A window that the test waited for in vain leaves its poll on the application: it
+        // must not act on the next test's windows.
+        qDeleteAll(qApp->findChildren<QTimer*>(Qt::FindDirectChildrenOnly));
         SettingsFixture::TearDown();
     }
 

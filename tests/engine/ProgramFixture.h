@@ -1,6 +1,7 @@
 // The real Zelvane with real runners: each test copies the programs into a program folder of
 // its own (ending runners by program file must not reach another test's runners), runs them
-// there offscreen on its own root, and finds the port its Zelvane took.
+// there offscreen on its own root, and finds the port its Zelvane took. The runners go with the
+// root's other processes when the test ends.
 #pragma once
 
 #include "SettingsFixture.h"
@@ -28,8 +29,6 @@ protected:
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
-        for (pid_t runner : Runners())
-            kill(runner, SIGKILL);
         SettingsFixture::TearDown();
     }
 

@@ -300,7 +300,6 @@ TEST_F(Zelvane, RepliesFromOtherProcessesStartNothing) {
 }
 
 TEST_F(Zelvane, NewUpdateInformationOpensOnceAndItsDateIsRecorded) {
-    FakeDesktopOpener();
     std::string notes = At("prog/UPDATES.RTF");
     WriteFile(notes, "{\\rtf1 news}");
     const std::vector<std::string> opened{"start xdg-open", "arg " + notes};

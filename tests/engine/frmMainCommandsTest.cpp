@@ -159,7 +159,6 @@ TEST_F(Commands, AClosedTestsAndActionsDialogLeavesTheLists) {
 }
 
 TEST_F(Commands, TodaysLogOpensInTheViewer) {
-    FakeDesktopOpener();
     ASSERT_TRUE(Load());
     ClickLink("lblViewTodaysLog");
     EXPECT_THAT(RecordOf(2), ElementsAre("start xdg-open", "arg " + LogFile()));
@@ -181,7 +180,6 @@ TEST_F(Commands, TodayWithoutALogSaysSo) {
 }
 
 TEST_F(Commands, AnotherDaysLogIsPickedFromTheCalendar) {
-    FakeDesktopOpener();
     ASSERT_TRUE(Load());
     auto pick = [](QDate day) {
         WhenShown<frmDatePicker>([day](frmDatePicker* picker) {
@@ -221,7 +219,6 @@ TEST_F(Commands, RunTestsBringsAHiddenWindowBackAndReloadsTheLists) {
 }
 
 TEST_F(Commands, HelpAndTheMakersPagesOpenWithTheDesktop) {
-    FakeDesktopOpener();
     ASSERT_TRUE(Load());
     std::vector<std::string> expected;
     for (auto [item, target] :

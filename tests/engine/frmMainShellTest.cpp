@@ -1,0 +1,87 @@
+// The window's shell: the window's unload, and the window between the screen and the
+// notification area when the window system reports its states late.
+#include "MainWindowFixture.h"
+
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QSystemTrayIcon>
+#include <QWindow>
+
+namespace {
+
+using Shell = MainWindowFixture;
+
+// The unload asks the program to end once; it ends no event loop itself, so that whatever runs
+// on in the same process (another window, a dialog, an action waited for) still waits.
+TEST_F(Shell, TheUnloadAsksTheProgramToEndAndLeavesTheEventLoopsRunning) {
+    ASSERT_TRUE(Load());
+    int unloaded = 0;
+    QObject::connect(window_.get(), &frmMain::Unloaded, [&unloaded] { ++unloaded; });
+    window_->close();
+    window_->close();
+    EXPECT_EQ(unloaded, 1);
+    QEventLoop loop;
+    QTimer::singleShot(10, &loop, [&loop] { loop.exit(7); });
+    EXPECT_EQ(loop.exec(), 7);
+}
+
+struct RestoreCase {
+    std::string name;
+    bool hiddenBeforeTheClick; // the hide that followed the minimise has run
+    bool lateMinimiseReport;   // the window system reports the minimise after the click
+};
+
+void PrintTo(const RestoreCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class TrayRestore : public Shell, public testing::WithParamInterface<RestoreCase> {
+protected:
+    void ClickTrayIcon() const {
+        emit window_->findChild<QSystemTrayIcon*>()->activated(QSystemTrayIcon::Trigger);
+    }
+    // The window system's own word that the window is minimised, delivered as it delivers it
+    // (the offscreen screen reports every state it is asked for).
+    void ReportMinimised() const { window_->windowHandle()->setWindowStates(Qt::WindowMinimized); }
+    bool ShownNormal() const { return window_->isVisible() && !window_->isMinimized(); }
+};
+
+// A sequence that succeeds minimises the window into the notification area; one left click on
+// the icon brings it back normal, whatever of the minimise arrives after the click.
+TEST_P(TrayRestore, OneClickRestoresTheWindow) {
+    const RestoreCase& row = GetParam();
+    if (row.lateMinimiseReport && QGuiApplication::platformName() != "offscreen")
+        GTEST_SKIP() << "only the offscreen screen reports the minimise as asked";
+    AddAction(true, "One", Script("one"), "", true);
+    window_ = std::make_unique<frmMain>();
+    window_->CheckReplySenders(false);
+    window_->AssumeNotificationArea();
+    ASSERT_TRUE(window_->Form_Load());
+    ASSERT_TRUE(window_->isMinimized());
+    if (row.hiddenBeforeTheClick) {
+        Spin(50);
+        ASSERT_FALSE(window_->isVisible());
+    }
+
+    ClickTrayIcon();
+    if (row.lateMinimiseReport)
+        ReportMinimised();
+    Spin(50);
+    EXPECT_TRUE(ShownNormal());
+
+    if (row.lateMinimiseReport) { // the late report is taken once: the next minimise hides
+        window_->showMinimized();
+        Spin(50);
+        EXPECT_FALSE(window_->isVisible());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LateStates, TrayRestore,
+                         testing::Values(RestoreCase{"AHidePendingAtTheClick", false, false},
+                                         RestoreCase{"AMinimiseReportedAfterTheClick", true, true},
+                                         RestoreCase{"BothAfterTheClick", false, true}),
+                         [](const testing::TestParamInfo<RestoreCase>& row) {
+                             return row.param.name;
+                         });
+
+} // namespace
