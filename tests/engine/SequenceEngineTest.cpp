@@ -53,7 +53,7 @@ Journal JournalOf(const SequenceSteps& steps) {
 }
 
 // Tables with the tests enabled (slot numbers) and one action per sequence.
-SequenceTables TablesWith(std::initializer_list<int> enabled) {
+SequenceTables TablesWith(const std::vector<int>& enabled) {
     SequenceTables tables;
     for (int slot = 0; slot < SequenceTables::kTestSlots; ++slot) {
         TestRecord& test = tables.Tests[slot];
@@ -76,7 +76,7 @@ SequenceTables TablesWith(std::initializer_list<int> enabled) {
 // A running engine whose runners all started, with the clock in the test's hands.
 class Engine : public testing::Test {
 protected:
-    Journal Run(std::initializer_list<int> enabled, bool useAlternate = true) {
+    Journal Run(const std::vector<int>& enabled, bool useAlternate = true) {
         engine_.Load(TablesWith(enabled));
         SequenceSteps steps = engine_.StartRun(useAlternate, kDelay, now_);
         for (const SequenceStep& step : steps)
@@ -126,7 +126,7 @@ TEST_F(Engine, ARunnerThatCouldNotStartIsLogged) {
 // whole row.
 struct Row {
     const char* name;
-    std::initializer_list<int> enabled;
+    std::vector<int> enabled;
     std::vector<std::string> events;
     Journal journal;
 };
