@@ -10,14 +10,20 @@
 
 namespace {
 
+// A mount namespace of this process's own, whose mounts never reach the machine's (in a chroot,
+// whose root is no mount point, there is none to be had).
+bool PrivateMountNamespace() {
+    return unshare(CLONE_NEWNS) == 0 &&
+           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
 class Locations : public RootFixture {
 protected:
     // In a mount namespace of its own, with At("varlib") seen as /var/lib, as nobody with the
     // home folder At("home") and no ZELVANE_ROOT.
     bool AsOrdinaryUser(const std::function<bool()>& check) const {
         return InChild([&] {
-            return unshare(CLONE_NEWNS) == 0 &&
-                   mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            return PrivateMountNamespace() &&
                    mount(At("varlib").c_str(), "/var/lib", nullptr, MS_BIND, nullptr) == 0 &&
                    unsetenv("ZELVANE_ROOT") == 0 && setenv("HOME", At("home").c_str(), 1) == 0 &&
                    unsetenv("XDG_DATA_HOME") == 0 && BecomeNobody() && check();
@@ -26,8 +32,8 @@ protected:
 };
 
 TEST_F(Locations, AnInstalledMachineWideConfigurationIsEveryUsersRoot) {
-    if (geteuid() != 0 || !InChild([] { return unshare(CLONE_NEWNS) == 0; }))
-        GTEST_SKIP() << "needs root and mount namespaces";
+    if (geteuid() != 0 || !InChild(PrivateMountNamespace))
+        GTEST_SKIP() << "needs root and a mount namespace of its own";
     std::filesystem::permissions(root_.Path(), std::filesystem::perms::all);
     struct {
         const char* name;
