@@ -6,6 +6,7 @@
 #include "engine/SequenceEngine.h"
 #include "shared/CSettings.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -150,8 +151,8 @@ private:
     bool mUnloaded = false;
     bool mCheckSenders = true;
     bool mAssumeNotificationArea = false;
-    // A restore was asked for and the window system has not yet reported the window as normal.
-    bool mRestoreAsked = false;
+    // Since the last restore that the window system has not yet reported as a normal window.
+    QElapsedTimer mSinceRestore;
 
     QWidget* picSweep = nullptr;
     QLabel* imgLogo = nullptr;

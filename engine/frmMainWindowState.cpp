@@ -5,6 +5,14 @@
 
 #include <QEvent>
 
+namespace {
+
+// A minimise that the window system reports this soon after a restore is its late word on the
+// minimise before the restore; a later one is the user's own.
+constexpr qint64 kLateReportMilliseconds = 1000;
+
+} // namespace
+
 void frmMain::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange)
         Form_Resize(event->spontaneous());
@@ -14,18 +22,18 @@ void frmMain::changeEvent(QEvent* event) {
 // A minimised window leaves the screen for the notification area; where the desktop has no
 // notification area it stays on the taskbar, so that it can always be brought back. The hide
 // waits for the state change to finish, and a restore cancels it. The window system may report
-// an earlier minimise only after a restore was asked for: the first minimise after the restore
-// that the window system has not yet confirmed as a normal window is that late report, and the
-// window stays restored.
+// an earlier minimise only after a restore was asked for: the first minimise shortly after the
+// restore, which the window system has not yet confirmed as a normal window, is that late
+// report, and the window stays restored.
 void frmMain::Form_Resize(bool fromWindowSystem) {
     if (!isMinimized()) {
         if (fromWindowSystem)
-            mRestoreAsked = false;
+            mSinceRestore.invalidate();
         return;
     }
-    if (mRestoreAsked) { // the late report of the minimise before the restore
+    if (mSinceRestore.isValid() && !mSinceRestore.hasExpired(kLateReportMilliseconds)) {
         ShowNormal();
-        mRestoreAsked = false; // the next minimise is a new one
+        mSinceRestore.invalidate(); // the next minimise is a new one
         return;
     }
     if (mAssumeNotificationArea || QSystemTrayIcon::isSystemTrayAvailable())
@@ -39,12 +47,12 @@ void frmMain::tmrHideToTray_Timer() {
 
 void frmMain::ShowNormal() {
     tmrHideToTray.stop();
-    mRestoreAsked = true;
+    mSinceRestore.start();
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
 }
 
 void frmMain::MinimiseToTray() {
-    mRestoreAsked = false;
+    mSinceRestore.invalidate();
     showMinimized();
 }

@@ -76,6 +76,38 @@ TEST_P(TrayRestore, OneClickRestoresTheWindow) {
     }
 }
 
+// A window system that says nothing of the window's state while it is silent: neither that a
+// restored window is normal nor, late, that it was minimised, as some window managers do.
+class SilentWindowSystem : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        return silent && event->type() == QEvent::WindowStateChange && event->spontaneous();
+    }
+    bool silent = true;
+};
+
+// Only a minimise that follows the restore at once is the window system's late word: the user's
+// own minimise a while later hides the window, though the window system never said that the
+// restored window is normal.
+TEST_F(TrayRestore, TheUsersOwnMinimiseAWhileAfterARestoreHides) {
+    if (QGuiApplication::platformName() != "offscreen")
+        GTEST_SKIP() << "only the offscreen screen reports the minimise as asked";
+    AddAction(true, "One", Script("one"), "", true);
+    window_ = std::make_unique<frmMain>();
+    window_->CheckReplySenders(false);
+    window_->AssumeNotificationArea();
+    ASSERT_TRUE(window_->Form_Load());
+    SilentWindowSystem windowSystem;
+    window_->installEventFilter(&windowSystem);
+    ClickTrayIcon();
+    Spin(1100);
+    ASSERT_TRUE(ShownNormal());
+    windowSystem.silent = false;
+    ReportMinimised();
+    Spin(50);
+    EXPECT_FALSE(window_->isVisible());
+}
+
 INSTANTIATE_TEST_SUITE_P(LateStates, TrayRestore,
                          testing::Values(RestoreCase{"AHidePendingAtTheClick", false, false},
                                          RestoreCase{"AMinimiseReportedAfterTheClick", true, true},
