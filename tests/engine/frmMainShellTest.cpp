@@ -44,6 +44,15 @@ protected:
     // (the offscreen screen reports every state it is asked for).
     void ReportMinimised() const { window_->windowHandle()->setWindowStates(Qt::WindowMinimized); }
     bool ShownNormal() const { return window_->isVisible() && !window_->isMinimized(); }
+    // A window whose sequence completes at once and which then minimises to the notification
+    // area (which the offscreen screen has not: the window is told to assume one).
+    bool RunASequenceThatMinimises() {
+        AddAction(true, "One", Script("one"), "", true);
+        window_ = std::make_unique<frmMain>();
+        window_->CheckReplySenders(false);
+        window_->AssumeNotificationArea();
+        return window_->Form_Load();
+    }
 };
 
 // A sequence that succeeds minimises the window into the notification area; one left click on
@@ -52,11 +61,7 @@ TEST_P(TrayRestore, OneClickRestoresTheWindow) {
     const RestoreCase& row = GetParam();
     if (row.lateMinimiseReport && QGuiApplication::platformName() != "offscreen")
         GTEST_SKIP() << "only the offscreen screen reports the minimise as asked";
-    AddAction(true, "One", Script("one"), "", true);
-    window_ = std::make_unique<frmMain>();
-    window_->CheckReplySenders(false);
-    window_->AssumeNotificationArea();
-    ASSERT_TRUE(window_->Form_Load());
+    ASSERT_TRUE(RunASequenceThatMinimises());
     ASSERT_TRUE(window_->isMinimized());
     if (row.hiddenBeforeTheClick) {
         Spin(50);
@@ -92,11 +97,7 @@ public:
 TEST_F(TrayRestore, TheUsersOwnMinimiseAWhileAfterARestoreHides) {
     if (QGuiApplication::platformName() != "offscreen")
         GTEST_SKIP() << "only the offscreen screen reports the minimise as asked";
-    AddAction(true, "One", Script("one"), "", true);
-    window_ = std::make_unique<frmMain>();
-    window_->CheckReplySenders(false);
-    window_->AssumeNotificationArea();
-    ASSERT_TRUE(window_->Form_Load());
+    ASSERT_TRUE(RunASequenceThatMinimises());
     SilentWindowSystem windowSystem;
     window_->installEventFilter(&windowSystem);
     ClickTrayIcon();
