@@ -49,22 +49,16 @@ std::deque<std::string> PartsOf(const std::string& path) {
     return parts;
 }
 
-std::string UserName(uid_t uid) {
-    passwd entry{};
-    passwd* found = nullptr;
+// The name of a user or a group (found with getpwuid_r or getgrgid_r), or its number where the
+// system knows none.
+template <typename Entry, typename Id>
+std::string NameOf(Id id, int (*find)(Id, Entry*, char*, size_t, Entry**), char* Entry::*name) {
+    Entry entry{};
+    Entry* found = nullptr;
     char buffer[4096];
-    if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
-        return found->pw_name;
-    return std::to_string(uid);
-}
-
-std::string GroupName(gid_t gid) {
-    group entry{};
-    group* found = nullptr;
-    char buffer[4096];
-    if (getgrgid_r(gid, &entry, buffer, sizeof buffer, &found) == 0 && found)
-        return found->gr_name;
-    return std::to_string(gid);
+    if (find(id, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return found->*name;
+    return std::to_string(id);
 }
 
 // A folder, link or file passed on the way to a file, and what lstat says of it.
@@ -140,13 +134,14 @@ std::string Weakness(const WayEntry& entry, bool strict) {
                                                            : "the file \"") +
                        entry.path + "\"";
     if (info.st_uid != 0 && info.st_uid != geteuid())
-        return what + " belongs to the user " + UserName(info.st_uid);
+        return what + " belongs to the user " + NameOf(info.st_uid, getpwuid_r, &passwd::pw_name);
     if (S_ISLNK(info.st_mode) || (!strict && (info.st_mode & S_ISVTX)))
         return "";
     if (info.st_mode & S_IWOTH)
         return what + " is writable by every user";
     if (info.st_mode & S_IWGRP)
-        return what + " is writable by the group " + GroupName(info.st_gid);
+        return what + " is writable by the group " +
+               NameOf(info.st_gid, getgrgid_r, &group::gr_name);
     return "";
 }
 
