@@ -73,6 +73,23 @@ struct Way {
     int error = 0; // why the way ends early: ENOENT or ENOTDIR where a part is missing
 };
 
+// Puts the names of the link's target before the rest of the way; a target from "/" starts from
+// there. False, with the error in way, when the link cannot be read.
+bool FollowLink(const std::string& link, std::deque<std::string>& rest, Way& way) {
+    char target[PATH_MAX];
+    ssize_t size = readlink(link.c_str(), target, sizeof target);
+    if (size < 0 || static_cast<size_t>(size) == sizeof target) {
+        way.error = size < 0 ? errno : ENAMETOOLONG;
+        return false;
+    }
+    std::string text(target, static_cast<size_t>(size));
+    std::deque<std::string> parts = PartsOf(text);
+    rest.insert(rest.begin(), parts.begin(), parts.end());
+    if (text.starts_with('/'))
+        way.holder = "/";
+    return true;
+}
+
 // Follows path one name at a time, as the kernel does, keeping every entry passed.
 Way WayTo(const std::string& path) {
     Way way;
@@ -95,8 +112,10 @@ Way WayTo(const std::string& path) {
     while (!rest.empty()) {
         std::string name = rest.front();
         rest.pop_front();
-        if (name == "." || name == "..") {
-            way.holder = name == ".." ? ParentOf(way.holder) : way.holder;
+        if (name == ".")
+            continue;
+        if (name == "..") {
+            way.holder = ParentOf(way.holder);
             continue;
         }
         std::string entry = JoinName(way.holder, name);
@@ -104,17 +123,12 @@ Way WayTo(const std::string& path) {
             return way;
         const struct stat& info = way.entries.back().info;
         if (S_ISLNK(info.st_mode)) {
-            char target[PATH_MAX];
-            ssize_t size = readlink(entry.c_str(), target, sizeof target);
-            if (++links > kMostLinks || size < 0 || static_cast<size_t>(size) == sizeof target) {
-                way.error = size < 0 ? errno : ELOOP;
+            if (++links > kMostLinks) {
+                way.error = ELOOP;
                 return way;
             }
-            std::string text(target, static_cast<size_t>(size));
-            std::deque<std::string> parts = PartsOf(text);
-            rest.insert(rest.begin(), parts.begin(), parts.end());
-            if (text.starts_with('/'))
-                way.holder = "/";
+            if (!FollowLink(entry, rest, way))
+                return way;
         } else if (S_ISDIR(info.st_mode)) {
             way.holder = entry;
         } else if (!rest.empty()) {
