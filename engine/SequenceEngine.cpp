@@ -58,9 +58,12 @@ SequenceSteps SequenceEngine::StartRun(bool useAlternate, std::int32_t alternate
     mAlternateComplete = true;
     mRunnerGone = {};
     SequenceSteps steps = {
-        Status(useAlternate ? "Checking Primary and Alternate tests" : "Checking Primary tests"),
-        {Kind::StartInitTool, InitToolCommandLine()},
-        Log("Start Tests")};
+        Status(useAlternate ? "Checking Primary and Alternate tests" : "Checking Primary tests")};
+    if (mTables.ProgramsRefused.empty())
+        steps.push_back({Kind::StartInitTool, InitToolCommandLine()});
+    else
+        steps.push_back({Kind::Refuse, mTables.ProgramsRefused});
+    steps.push_back(Log("Start Tests"));
     for (int slot = 0; slot < SequenceTables::kTestSlots; ++slot) {
         const TestRecord& test = mTables.Tests[slot];
         if (!test.Enabled)
@@ -188,13 +191,24 @@ SequenceSteps SequenceEngine::ActionsStart(bool primary) {
                            Status(s + " Sequence Started")};
     if (!primary)
         steps.push_back(Do(Kind::ShowBanner));
+    bool refused = RefusesActions(primary);
+    if (refused)
+        steps.push_back({Kind::Refuse, mTables.ProgramsRefused});
     for (size_t n = 0; n < mTables.Actions.size(); ++n) {
-        const ActionRecord& action = mTables.Actions[n];
+        ActionRecord& action = mTables.Actions[n];
         if (action.IsPrimary != primary)
             continue;
-        steps.push_back(Trace("Launching " + action.Data + ", " + action.CommandLine));
-        steps.push_back(Indexed(Kind::Launch, static_cast<int>(n)));
+        if (refused) {
+            action.Failed = true;
+            action.Launched = true;
+            steps.push_back(Trace("Not launched: " + action.Data + ", " + action.CommandLine));
+        } else {
+            steps.push_back(Trace("Launching " + action.Data + ", " + action.CommandLine));
+            steps.push_back(Indexed(Kind::Launch, static_cast<int>(n)));
+        }
     }
+    if (refused)
+        steps.push_back(Do(Kind::RefreshLists));
     return steps;
 }
 
@@ -220,8 +234,17 @@ SequenceSteps SequenceEngine::ActionsFinished(bool primary) {
         steps.push_back(Do(Kind::Minimise));
         steps.push_back(Log(s + " action sequence finished"));
     }
+    if (RefusesActions(primary))
+        steps.push_back({Kind::Warn, mTables.ProgramsRefused});
     steps.push_back(Trace("Finish frmMain:TriggerActionSequence", UnindentBefore));
     return steps;
+}
+
+bool SequenceEngine::RefusesActions(bool primary) const {
+    return !mTables.ProgramsRefused.empty() &&
+           std::any_of(
+               mTables.Actions.begin(), mTables.Actions.end(),
+               [primary](const ActionRecord& action) { return action.IsPrimary == primary; });
 }
 
 bool SequenceEngine::SequenceComplete(bool primary) const {

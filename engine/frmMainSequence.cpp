@@ -3,6 +3,7 @@
 #include "engine/frmAlternateActive.h"
 #include "engine/frmMain.h"
 #include "platform/Locations.h"
+#include "platform/MessageBox.h"
 #include "platform/Processes.h"
 #include "shared/DebugTrace.h"
 #include "shared/EventLog.h"
@@ -74,6 +75,12 @@ void frmMain::Apply(const SequenceSteps& steps) {
             break;
         case Kind::Minimise:
             MinimiseToTray();
+            break;
+        case Kind::Refuse:
+            LogRefusal(step.Text);
+            break;
+        case Kind::Warn:
+            platform::ShowMessageBox(step.Text, platform::MessageIcon::Exclamation);
             break;
         }
     }

@@ -100,6 +100,35 @@ TEST_F(Zelvane, APrimaryCompletionDuringTheCountdownWins) {
     EXPECT_TRUE(Stop(pid));
 }
 
+// Root starts nothing that other users could have chosen: with the settings folder writable by
+// its group, the tests still run, but neither the initialisation tool nor an action starts, and
+// the event log, the trace and a message box say why.
+TEST_F(Zelvane, AsRootAConfigurationThatOthersCanChangeStartsNoProgram) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    EnableTest(true, 3, "0");
+    std::string action = Script("action");
+    AddAction(true, "Action", action);
+    Script("../prog/InitTool/ZelvaneInit");
+    std::string folder = At("var/lib/Orvanta/Zelvane v1");
+    ASSERT_EQ(chmod(folder.c_str(), 02775), 0);
+
+    pid_t pid = Start();
+    ASSERT_TRUE(WaitForLine("Primary action sequence finished WITH ERRORS"));
+    ASSERT_TRUE(Stop(pid)); // the message box is still open
+    const std::string refusal = "The programs that \"" + SettingsFile() +
+                                "\" names are not started: Zelvane runs as root, and other users "
+                                "can change that file (the folder \"" +
+                                folder + "\" is writable by the group root)";
+    EXPECT_EQ(CountLogLines(refusal), 2); // for the initialisation tool, and for the actions
+    EXPECT_EQ(CountLogLines("Test Success: Primary Wait for Time"), 1);
+    std::string trace =
+        ReadFile(At("var/log/DebugFiles/Zelvane." + DateTools::TodayText() + ".log"));
+    EXPECT_EQ(Occurrences(trace, "Not launched: " + action), 1u);
+    EXPECT_EQ(Occurrences(trace, "Launching"), 0u);
+    EXPECT_TRUE(Record().empty());
+}
+
 TEST_F(Zelvane, ASecondInstanceEndsAndLeavesTheRunnersAlone) {
     EnableTest(true, 3, "1000"); // a runner that writes nothing while it waits
     pid_t first = Start();
