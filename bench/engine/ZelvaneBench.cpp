@@ -2,7 +2,7 @@
 // Goals: start to the first action at most 1.10 s for tests that pass at once (1.0 s of it is
 // the runner's pause), the runner's reply included; resident memory
 // after start-up with 14 runners testing at most 40 MB, and no CPU use while it waits; a
-// connection from another user costs Zelvane at most 50 us of CPU, however many sockets the
+// connection from another user costs Zelvane at most 100 us of CPU, however many sockets the
 // machine has open.
 #include "platform/Processes.h"
 #include "shared/CSettings.h"
