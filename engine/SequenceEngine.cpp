@@ -28,6 +28,10 @@ SequenceStep Indexed(Kind what, int index) {
     return {what, "", index};
 }
 
+// The initialisation tool's letter of each test type.
+constexpr char kInitToolLetters[] = "pndwois";
+static_assert(sizeof kInitToolLetters - 1 == kTestTypeCount, "a letter for every test type");
+
 std::string SequenceName(bool primary) {
     return primary ? "Primary" : "Alternate";
 }
@@ -258,7 +262,8 @@ std::string SequenceEngine::InitToolCommandLine() const {
     std::string line;
     for (const TestRecord& test : mTables.Tests)
         if (test.Enabled)
-            line += std::string(" /") + (test.IsPrimary ? "p" : "a") + "pndwois"[test.TestType];
+            line +=
+                std::string(" /") + (test.IsPrimary ? "p" : "a") + kInitToolLetters[test.TestType];
     int counts[2][2] = {}; // [primary][all, maker's]
     for (const ActionRecord& action : mTables.Actions) {
         if (action.Data.empty())

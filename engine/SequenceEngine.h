@@ -7,6 +7,7 @@
 #include "shared/ActionRecord.h"
 #include "shared/ReplyMessage.h"
 #include "shared/TestRecord.h"
+#include "shared/modZelvane.h"
 
 #include <array>
 #include <chrono>
@@ -49,12 +50,12 @@ struct SequenceStep {
 
 using SequenceSteps = std::vector<SequenceStep>;
 
-// The tables of both sequences: 14 test slots (primary types 0 to 6, then alternate types 0 to
-// 6) and the actions, the primary ones first, each in its configured order. Where the
-// configuration may not name programs (RefusalOfProgramsIn), the refusal says why: the tests
-// still run, but neither the initialisation tool nor any action starts.
+// The tables of both sequences: a test slot per type and sequence (primary types 0 to 6, then
+// alternate types 0 to 6) and the actions, the primary ones first, each in its configured order.
+// Where the configuration may not name programs (RefusalOfProgramsIn), the refusal says why: the
+// tests still run, but neither the initialisation tool nor any action starts.
 struct SequenceTables {
-    static constexpr int kTestSlots = 14;
+    static constexpr int kTestSlots = 2 * kTestTypeCount;
     std::array<TestRecord, kTestSlots> Tests;
     std::vector<ActionRecord> Actions;
     std::string ProgramsRefused;

@@ -13,10 +13,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <linux/capability.h>
 #include <spawn.h>
 #include <string_view>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,21 +38,58 @@ std::function<void(pid_t)>& ChildWaiter() {
     return waiter;
 }
 
-char ProcessState(pid_t pid) {
+// What /proc/<pid>/stat tells: the state, and the parent's id.
+struct ProcessStat {
+    char State = 0;
+    pid_t Parent = 0;
+};
+
+ProcessStat StatOf(pid_t pid) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-    std::FILE* stat = std::fopen(path, "re");
-    if (!stat)
-        return 0;
-    char state = 0;
-    // The command name may hold blanks and parentheses: the state follows the last ')'.
+    std::FILE* file = std::fopen(path, "re");
+    if (!file)
+        return {};
+    // The command name may hold blanks and parentheses: the fields follow the last ')'.
     char buffer[512];
-    size_t n = std::fread(buffer, 1, sizeof buffer - 1, stat);
-    std::fclose(stat);
+    size_t n = std::fread(buffer, 1, sizeof buffer - 1, file);
+    std::fclose(file);
     buffer[n] = 0;
-    if (const char* close = std::strrchr(buffer, ')'); close && close[1] == ' ')
-        state = close[2];
-    return state;
+    ProcessStat stat;
+    if (const char* close = std::strrchr(buffer, ')'); close && close[1] == ' ') {
+        int parent = 0;
+        std::sscanf(close + 2, "%c %d", &stat.State, &parent);
+        stat.Parent = parent;
+    }
+    return stat;
+}
+
+char ProcessState(pid_t pid) {
+    return StatOf(pid).State;
+}
+
+// True when the process's real and effective users are this process's user.
+bool IsOwnUsers(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(pid));
+    std::FILE* file = std::fopen(path, "re");
+    if (!file)
+        return false;
+    char line[256];
+    unsigned real = 0, effective = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, file))
+        found = std::sscanf(line, "Uid: %u %u", &real, &effective) == 2;
+    std::fclose(file);
+    return found && real == geteuid() && effective == geteuid();
+}
+
+// True when the process runs the program file at path (also after the file was replaced or
+// deleted).
+bool RunsProgram(pid_t pid, const std::string& path) {
+    std::error_code error;
+    auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+    return !error && (exe == path || exe == path + " (deleted)");
 }
 
 // The session's folder for the lock, which other users may be able to create first.
@@ -195,7 +235,7 @@ std::vector<std::string> SplitCommandLine(const std::string& line) {
     return arguments;
 }
 
-pid_t FindProcessByProgram(const std::string& path) {
+pid_t FindOrphanByProgram(const std::string& path, const std::string& parentPath) {
     DIR* proc = opendir("/proc");
     if (!proc)
         return 0;
@@ -205,12 +245,12 @@ pid_t FindProcessByProgram(const std::string& path) {
         long pid = std::strtol(entry->d_name, &end, 10);
         if (*end != 0 || pid <= 0)
             continue;
-        std::error_code error;
-        auto exe =
-            std::filesystem::read_symlink("/proc/" + std::string(entry->d_name) + "/exe", error);
-        if (!error && (exe == path || exe == path + " (deleted)") &&
-            ProcessState(static_cast<pid_t>(pid)) != 'Z') {
-            found = static_cast<pid_t>(pid);
+        auto id = static_cast<pid_t>(pid);
+        if (!RunsProgram(id, path))
+            continue;
+        ProcessStat stat = StatOf(id);
+        if (stat.State != 'Z' && IsOwnUsers(id) && !RunsProgram(stat.Parent, parentPath)) {
+            found = id;
             break;
         }
     }
@@ -241,6 +281,13 @@ void EndProcess(pid_t pid, int graceMilliseconds) {
         SleepMilliseconds(1);
     }
     kill(pid, SIGKILL);
+}
+
+void GiveUpCapabilities() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+    syscall(SYS_capset, &header, none);
+    prctl(PR_SET_DUMPABLE, 1);
 }
 
 bool AcquireSingleInstanceLock(const std::string& name) {

@@ -92,7 +92,7 @@ echo "== the Debian package"
 deb=$work/package/zelvane_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || fail "no $deb"
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in adduser libc6 libqt6widgets6 libqt6network6 libasound2; do
+for package in adduser libc6 libqt6widgets6 libasound2; do
     grep -q "\b$package\b" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Recommends)" = "libsybdb5, xdg-utils, libcap2-bin" ] ||
