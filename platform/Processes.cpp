@@ -283,7 +283,9 @@ void EndProcess(pid_t pid, int graceMilliseconds) {
     kill(pid, SIGKILL);
 }
 
-void GiveUpCapabilities() {
+void GiveUpFileCapabilities() {
+    if (geteuid() == 0)
+        return;
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
     syscall(SYS_capset, &header, none);

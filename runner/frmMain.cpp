@@ -211,7 +211,7 @@ void frmMain::LogFailure(const char* failureWord) {
 // has read the reply and closed the connection.
 bool frmMain::SendReply() {
     sckReply.Close();
-    platform::GiveUpCapabilities();
+    platform::GiveUpFileCapabilities();
     if (!sckReply.Connect("127.0.0.1", mReplyPort) || !sckReply.WaitUntilConnected(kReplyBound) ||
         !sckReply.SendData(ReplyMessage(mTestType, mIsPrimary), kReplyBound))
         return false;
