@@ -261,6 +261,33 @@ TEST_F(Zelvane, EndsItsOwnRunnersAndTheUsersLeftoversOnly) {
     EXPECT_TRUE(Stop(second));
 }
 
+// Installed, the runner has the capability to ping, which closes its descriptors to the user's
+// other processes: it gives it up before replying, so that an ordinary user's Zelvane can see
+// that the runner sent the reply.
+TEST_F(Zelvane, ARunnerWithACapabilityOfItsOwnStillProvesItsReply) {
+    std::string setcap = platform::FindProgram("setcap");
+    if (geteuid() != 0 || setcap.empty())
+        GTEST_SKIP() << "needs root and setcap";
+    std::filesystem::create_directories(At("share"));
+    EnableTest(true, TestFolder, At("share"));
+    AddAction(true, "Primary", Script("primary"));
+    // Owners first: a change of owner takes a file's capabilities away.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(At("")))
+        lchown(entry.path().c_str(), 65534, 65534);
+    chown(At("").c_str(), 65534, 65534);
+    pid_t capability =
+        platform::StartProcess(setcap, {"cap_net_raw+ep", At("prog/ovZelvaneTester")});
+    ASSERT_EQ(waitpid(capability, nullptr, 0), capability);
+
+    pid_t pid = platform::StartProcess(
+        "setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", At("prog/Zelvane")});
+    started_.insert(pid);
+    EXPECT_TRUE(WaitForLine("Primary action sequence finished"));
+    EXPECT_EQ(CountLogLines("Test Success: Primary Network Location Available"), 1);
+    EXPECT_EQ(RecordOf(1), std::vector<std::string>{"start primary"});
+    EXPECT_TRUE(Stop(pid));
+}
+
 TEST_F(Zelvane, ARunnerThatDiesShowsItsTestFailed) {
     EnableTest(true, 1, At("missing"));
     pid_t pid = Start();
