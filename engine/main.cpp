@@ -4,6 +4,8 @@
 #include "platform/qt/ChildReaper.h"
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/SessionEnd.h"
+#include "platform/qt/X11Minimiser.h"
+#include "shared/DebugTrace.h"
 
 #include <QApplication>
 #include <cstdlib>
@@ -17,6 +19,8 @@ int Run(int argc, char* argv[]) {
     platform::qt::InstallChildReaper();
     platform::qt::InstallQtMessageBoxHandler();
     platform::qt::InstallTopLevelWindowCounter();
+    platform::qt::InstallWindowMinimiser(
+        [](const std::string& note) { WriteDebugLog(note, 5, IndentNone); });
 
     frmMain window;
     QObject::connect(&window, &frmMain::Unloaded, &app, [] { QCoreApplication::exit(0); });

@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <spawn.h>
 #include <string_view>
 #include <sys/file.h>
@@ -35,21 +36,55 @@ std::function<void(pid_t)>& ChildWaiter() {
     return waiter;
 }
 
-char ProcessState(pid_t pid) {
+// The state letter and the parent's id from the process's stat file; a state of 0 when it
+// cannot be read.
+struct StatFields {
+    char state = 0;
+    pid_t parent = 0;
+};
+
+StatFields ReadStat(pid_t pid) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
     std::FILE* stat = std::fopen(path, "re");
     if (!stat)
-        return 0;
-    char state = 0;
+        return {};
     // The command name may hold blanks and parentheses: the state follows the last ')'.
     char buffer[512];
     size_t n = std::fread(buffer, 1, sizeof buffer - 1, stat);
     std::fclose(stat);
     buffer[n] = 0;
-    if (const char* close = std::strrchr(buffer, ')'); close && close[1] == ' ')
-        state = close[2];
-    return state;
+    StatFields fields;
+    if (const char* close = std::strrchr(buffer, ')'); close && close[1] == ' ') {
+        fields.state = close[2];
+        fields.parent = static_cast<pid_t>(std::strtol(close + 3, nullptr, 10));
+    }
+    return fields;
+}
+
+char ProcessState(pid_t pid) {
+    return ReadStat(pid).state;
+}
+
+// The ids of the processes listed in /proc.
+std::vector<pid_t> ProcessIds() {
+    std::vector<pid_t> ids;
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return ids;
+    while (const dirent* entry = readdir(proc)) {
+        char* end = nullptr;
+        long pid = std::strtol(entry->d_name, &end, 10);
+        if (*end == 0 && pid > 0)
+            ids.push_back(static_cast<pid_t>(pid));
+    }
+    closedir(proc);
+    return ids;
+}
+
+std::function<void(pid_t)>& WindowMinimiser() {
+    static std::function<void(pid_t)> minimiser;
+    return minimiser;
 }
 
 // The session's folder for the lock, which other users may be able to create first.
@@ -156,6 +191,15 @@ void SetChildWaiter(std::function<void(pid_t)> waiter) {
     ChildWaiter() = std::move(waiter);
 }
 
+void MinimiseWindowsOf(pid_t pid) {
+    if (const auto& minimiser = WindowMinimiser())
+        minimiser(pid);
+}
+
+void SetWindowMinimiser(std::function<void(pid_t)> minimiser) {
+    WindowMinimiser() = std::move(minimiser);
+}
+
 std::vector<std::string> SplitCommandLine(const std::string& line) {
     std::vector<std::string> arguments;
     std::string current;
@@ -196,26 +240,30 @@ std::vector<std::string> SplitCommandLine(const std::string& line) {
 }
 
 pid_t FindProcessByProgram(const std::string& path) {
-    DIR* proc = opendir("/proc");
-    if (!proc)
-        return 0;
-    pid_t found = 0;
-    while (const dirent* entry = readdir(proc)) {
-        char* end = nullptr;
-        long pid = std::strtol(entry->d_name, &end, 10);
-        if (*end != 0 || pid <= 0)
-            continue;
+    for (pid_t pid : ProcessIds()) {
         std::error_code error;
-        auto exe =
-            std::filesystem::read_symlink("/proc/" + std::string(entry->d_name) + "/exe", error);
-        if (!error && (exe == path || exe == path + " (deleted)") &&
-            ProcessState(static_cast<pid_t>(pid)) != 'Z') {
-            found = static_cast<pid_t>(pid);
-            break;
-        }
+        auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+        if (!error && (exe == path || exe == path + " (deleted)") && ProcessState(pid) != 'Z')
+            return pid;
     }
-    closedir(proc);
-    return found;
+    return 0;
+}
+
+std::set<pid_t> ProcessAndDescendants(pid_t pid) {
+    std::multimap<pid_t, pid_t> children;
+    for (pid_t id : ProcessIds())
+        children.emplace(ReadStat(id).parent, id);
+    std::set<pid_t> tree{pid};
+    std::vector<pid_t> pending{pid};
+    while (!pending.empty()) {
+        pid_t parent = pending.back();
+        pending.pop_back();
+        auto [first, last] = children.equal_range(parent);
+        for (auto child = first; child != last; ++child)
+            if (tree.insert(child->second).second)
+                pending.push_back(child->second);
+    }
+    return tree;
 }
 
 bool ProcessExists(pid_t pid) {
