@@ -1,5 +1,6 @@
 // Zelvane: waits at the start of a workstation until the resources that its software needs are
 // there, then starts that software. The only argument is the debug switch "/DEBUG".
+#include "engine/Pictures.h"
 #include "engine/frmMain.h"
 #include "platform/qt/ChildReaper.h"
 #include "platform/qt/QtDesktop.h"
@@ -16,6 +17,8 @@ int Run(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Zelvane");
     QApplication::setQuitOnLastWindowClosed(false);
+    // Every window without an icon of its own, the message boxes among them, shows the program's.
+    QApplication::setWindowIcon(Pictures::WindowIcon());
     platform::qt::InstallChildReaper();
     platform::qt::InstallQtMessageBoxHandler();
     platform::qt::InstallTopLevelWindowCounter();
