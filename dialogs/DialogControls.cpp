@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 #include "platform/qt/Twips.h"
 #include "platform/qt/uHoverButton.h"
+#include "shared/CSettings.h"
 #include "shared/modReg2Ini.h"
 
 #include <QCheckBox>
@@ -160,6 +161,22 @@ void ComplainSaveFailed(const SaveFailure& failure) {
     platform::ShowMessageBox("The settings could not be saved.\n\nThe file " + failure.file +
                                  " cannot be written: " + failure.reason + ".",
                              platform::MessageIcon::Critical);
+}
+
+void NoteWhenSettingsCannotBeSaved(QWidget* window) {
+    SaveFailure failure;
+    if (MaySave(kSettingsKey, failure))
+        return;
+    QString sentence =
+        QString::fromStdString("You can look at these settings but not save them: the folder \"" +
+                               failure.file + "\" cannot be written (" + failure.reason + ").");
+    const int margin = Twips(120);
+    const int width = window->width() - 2 * margin;
+    QLabel* label = NewLabel(window, "lblCannotSave", sentence, {});
+    label->setWordWrap(true);
+    label->setGeometry(margin, window->height(), width, label->heightForWidth(width));
+    window->setFixedSize(window->width(), label->geometry().bottom() + 1 + margin);
+    window->setAccessibleDescription(sentence);
 }
 
 void KeepOnOneLine(QLineEdit* box) {

@@ -81,6 +81,10 @@ void Complain(const std::string& text, QWidget* focus);
 // could not be written and the reason.
 void ComplainSaveFailed(const SaveFailure& failure);
 
+// When the user cannot save the settings, the window says so when it opens: one sentence below
+// its controls, in a band by which it grows, and its description for screen readers.
+void NoteWhenSettingsCannotBeSaved(QWidget* window);
+
 // The box keeps its text on one line, as a one-line text box of the platform does: text pasted
 // into it ends at its first line break (what follows the break is dropped).
 void KeepOnOneLine(QLineEdit* box);

@@ -12,6 +12,7 @@
 #include "platform/qt/Twips.h"
 #include "platform/qt/uHoverButton.h"
 #include "shared/ProductInfo.h"
+#include "shared/ovGeneral.h"
 #include "shared/toolkit/FileTools.h"
 #include "shared/toolkit/RegistryTools.h"
 
@@ -183,6 +184,8 @@ void frmAbout::picLogo_Click() {
 }
 
 void frmAbout::StartSysInfo() {
+    if (!MayStartProgramsOf(platform::LocalMachineHivePath()))
+        return;
     bool started = false;
     {
         platform::qt::Hourglass hourglass;

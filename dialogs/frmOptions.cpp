@@ -41,6 +41,7 @@ constexpr int kLogonTop = 3360;
 frmOptions::frmOptions(QWidget* owner) : HoverDialog(owner) {
     BuildWindow();
     Form_Load();
+    NoteWhenSettingsCannotBeSaved(this);
 }
 
 frmOptions::~frmOptions() = default;
@@ -158,7 +159,7 @@ void frmOptions::cmdBrowseLogs_Click() {
 }
 
 void frmOptions::cmdSignwell_Click() {
-    if (!LaunchSignwell2())
+    if (LaunchSignwell2() == SignwellLaunch::NotInstalled)
         platform::ShowMessageBox("The automatic-logon utility Signwell2 cannot be found: it is "
                                  "not installed on this computer.",
                                  platform::MessageIcon::Exclamation);

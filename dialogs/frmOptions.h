@@ -2,7 +2,8 @@
 // used, the settings password (through frmChangePassword) and the folder of the event logs, and
 // shows whether the computer logs on automatically, with the button that starts the automatic-
 // logon utility. It writes nothing before OK; OK checks everything first, then saves, then logs
-// "Program Settings Changed" into the event log of the folder in force until then.
+// "Program Settings Changed" into the event log of the folder in force until then. A user who
+// cannot save the settings is told so when it opens.
 #pragma once
 
 #include "dialogs/HoverDialog.h"

@@ -3,6 +3,7 @@
 // when the dialog becomes active and every 500 ms.
 #include "dialogs/frmTestsAndActions.h"
 
+#include "dialogs/DialogControls.h"
 #include "dialogs/TestsAndActionsRules.h"
 #include "platform/Drives.h"
 #include "platform/qt/uHoverButton.h"
@@ -45,6 +46,7 @@ frmTestsAndActions::frmTestsAndActions(QWidget* owner) : HoverDialog(owner) {
     Timer1.setInterval(500);
     connect(&Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
     Form_Load();
+    NoteWhenSettingsCannotBeSaved(this);
 }
 
 frmTestsAndActions::~frmTestsAndActions() = default;

@@ -2,9 +2,9 @@
 // both sequences at once: which tests are enabled with which argument, and the ordered list of
 // actions. It works on its own settings object and its own copies of both sequences; nothing
 // reaches the settings before OK has checked and saved everything; a save that fails is reported
-// and leaves the dialog open with every entry. Controls that exist once per
-// sequence are pairs, index 0 the primary and index 1 the alternate sequence, and each of their
-// handlers receives the index.
+// and leaves the dialog open with every entry; a user who cannot save is told so when it opens.
+// Controls that exist once per sequence are pairs, index 0 the primary and index 1 the alternate
+// sequence, and each of their handlers receives the index.
 //
 // Use: frmTestsAndActions dialog(owner) loads both sequences; dialog.exec() shows it modally;
 // afterwards ChangesMade tells whether OK saved them.

@@ -28,6 +28,10 @@ SequenceStep Indexed(Kind what, int index) {
     return {what, "", index};
 }
 
+// The initialisation tool's letter of each test type.
+constexpr char kInitToolLetters[] = "pndwois";
+static_assert(sizeof kInitToolLetters - 1 == kTestTypeCount, "a letter for every test type");
+
 std::string SequenceName(bool primary) {
     return primary ? "Primary" : "Alternate";
 }
@@ -58,9 +62,12 @@ SequenceSteps SequenceEngine::StartRun(bool useAlternate, std::int32_t alternate
     mAlternateComplete = true;
     mRunnerGone = {};
     SequenceSteps steps = {
-        Status(useAlternate ? "Checking Primary and Alternate tests" : "Checking Primary tests"),
-        {Kind::StartInitTool, InitToolCommandLine()},
-        Log("Start Tests")};
+        Status(useAlternate ? "Checking Primary and Alternate tests" : "Checking Primary tests")};
+    if (mTables.ProgramsRefused.empty())
+        steps.push_back({Kind::StartInitTool, InitToolCommandLine()});
+    else
+        steps.push_back({Kind::Refuse, mTables.ProgramsRefused});
+    steps.push_back(Log("Start Tests"));
     for (int slot = 0; slot < SequenceTables::kTestSlots; ++slot) {
         const TestRecord& test = mTables.Tests[slot];
         if (!test.Enabled)
@@ -188,13 +195,24 @@ SequenceSteps SequenceEngine::ActionsStart(bool primary) {
                            Status(s + " Sequence Started")};
     if (!primary)
         steps.push_back(Do(Kind::ShowBanner));
+    bool refused = RefusesActions(primary);
+    if (refused)
+        steps.push_back({Kind::Refuse, mTables.ProgramsRefused});
     for (size_t n = 0; n < mTables.Actions.size(); ++n) {
-        const ActionRecord& action = mTables.Actions[n];
+        ActionRecord& action = mTables.Actions[n];
         if (action.IsPrimary != primary)
             continue;
-        steps.push_back(Trace("Launching " + action.Data + ", " + action.CommandLine));
-        steps.push_back(Indexed(Kind::Launch, static_cast<int>(n)));
+        if (refused) {
+            action.Failed = true;
+            action.Launched = true;
+            steps.push_back(Trace("Not launched: " + action.Data + ", " + action.CommandLine));
+        } else {
+            steps.push_back(Trace("Launching " + action.Data + ", " + action.CommandLine));
+            steps.push_back(Indexed(Kind::Launch, static_cast<int>(n)));
+        }
     }
+    if (refused)
+        steps.push_back(Do(Kind::RefreshLists));
     return steps;
 }
 
@@ -220,8 +238,17 @@ SequenceSteps SequenceEngine::ActionsFinished(bool primary) {
         steps.push_back(Do(Kind::Minimise));
         steps.push_back(Log(s + " action sequence finished"));
     }
+    if (RefusesActions(primary))
+        steps.push_back({Kind::Warn, mTables.ProgramsRefused});
     steps.push_back(Trace("Finish frmMain:TriggerActionSequence", UnindentBefore));
     return steps;
+}
+
+bool SequenceEngine::RefusesActions(bool primary) const {
+    return !mTables.ProgramsRefused.empty() &&
+           std::any_of(
+               mTables.Actions.begin(), mTables.Actions.end(),
+               [primary](const ActionRecord& action) { return action.IsPrimary == primary; });
 }
 
 bool SequenceEngine::SequenceComplete(bool primary) const {
@@ -235,7 +262,8 @@ std::string SequenceEngine::InitToolCommandLine() const {
     std::string line;
     for (const TestRecord& test : mTables.Tests)
         if (test.Enabled)
-            line += std::string(" /") + (test.IsPrimary ? "p" : "a") + "pndwois"[test.TestType];
+            line +=
+                std::string(" /") + (test.IsPrimary ? "p" : "a") + kInitToolLetters[test.TestType];
     int counts[2][2] = {}; // [primary][all, maker's]
     for (const ActionRecord& action : mTables.Actions) {
         if (action.Data.empty())

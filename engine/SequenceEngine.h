@@ -7,6 +7,7 @@
 #include "shared/ActionRecord.h"
 #include "shared/ReplyMessage.h"
 #include "shared/TestRecord.h"
+#include "shared/modZelvane.h"
 
 #include <array>
 #include <chrono>
@@ -34,6 +35,8 @@ struct SequenceStep {
         Launch,         // start the program of action Index, then report ActionLaunched
         RefreshLists,   // the lists show changed states
         Minimise,       // minimise the window (it leaves the screen for the notification area)
+        Refuse,         // write Text, why no program starts, into the event log and the trace
+        Warn,           // show Text in a message box
     };
     Kind What;
     std::string Text;
@@ -47,12 +50,15 @@ struct SequenceStep {
 
 using SequenceSteps = std::vector<SequenceStep>;
 
-// The tables of both sequences: 14 test slots (primary types 0 to 6, then alternate types 0 to
-// 6) and the actions, the primary ones first, each in its configured order.
+// The tables of both sequences: a test slot per type and sequence (primary types 0 to 6, then
+// alternate types 0 to 6) and the actions, the primary ones first, each in its configured order.
+// Where the configuration may not name programs (RefusalOfProgramsIn), the refusal says why: the
+// tests still run, but neither the initialisation tool nor any action starts.
 struct SequenceTables {
-    static constexpr int kTestSlots = 14;
+    static constexpr int kTestSlots = 2 * kTestTypeCount;
     std::array<TestRecord, kTestSlots> Tests;
     std::vector<ActionRecord> Actions;
+    std::string ProgramsRefused;
 };
 
 class SequenceEngine {
@@ -97,6 +103,8 @@ public:
 private:
     bool SequenceComplete(bool primary) const;
     std::string InitToolCommandLine() const;
+    // The sequence has actions that the refusal keeps from starting.
+    bool RefusesActions(bool primary) const;
     void StartCountdown(SequenceSteps& steps, std::int32_t delay, Clock::time_point now);
 
     SequenceTables mTables;

@@ -1,6 +1,7 @@
 #include "engine/frmMain.h"
 
 #include "dialogs/DesktopOpener.h"
+#include "engine/ReplyListener.h"
 #include "engine/frmAlternateActive.h"
 #include "platform/Locations.h"
 #include "platform/MessageBox.h"
@@ -13,8 +14,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QStringList>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 namespace {
 
@@ -43,9 +42,10 @@ frmMain::frmMain() {
     tmrHideToTray.setSingleShot(true);
     tmrHideToTray.setInterval(0);
     connect(&tmrHideToTray, &QTimer::timeout, this, &frmMain::tmrHideToTray_Timer);
-    sckReply = new QTcpServer(this);
-    connect(sckReply, &QTcpServer::newConnection, this, &frmMain::sckReply_ConnectionRequest);
-    connect(sckReply, &QTcpServer::acceptError, this, &frmMain::sckReply_AcceptError);
+    sckReply = new ReplyListener(
+        [this](const TesterReply& reply) { return HeldRunnerOf(reply); },
+        [this](const TesterReply& reply, pid_t runner) { sckReply_DataArrival(reply, runner); },
+        this);
 }
 
 frmMain::~frmMain() = default;
@@ -85,8 +85,7 @@ void frmMain::Form_Unload() {
     WriteDebugLog("Start frmMain.Unload", 5, IndentAfter);
     if (mSettings) // a second instance has none, and leaves the running instance's runners alone
         TerminateTests();
-    sckReply->close();
-    qDeleteAll(sckReply->findChildren<QTcpSocket*>());
+    sckReply->Close();
     WriteDebugLog("Remove Shell Notification Icon", -1, IndentNone);
     RemoveTrayIcon();
     WriteDebugLog("Write Log Entries", -1, IndentNone);

@@ -7,7 +7,6 @@
 #include "shared/CSettings.h"
 
 #include <QElapsedTimer>
-#include <QList>
 #include <QPoint>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -21,9 +20,9 @@ class QAction;
 class QGroupBox;
 class QLabel;
 class QMenu;
-class QTcpServer;
-class QTcpSocket;
 class QTreeWidget;
+class ReplyListener;
+struct TesterReply;
 class frmAbout;
 class frmAlternateActive;
 namespace platform::qt {
@@ -60,8 +59,8 @@ public:
     void mnuUpdateInfo_Click();
 
     // Replies count only from the runners that this window started and still holds. The
-    // window's own tests start no runner and send the replies themselves: they switch it off.
-    void CheckReplySenders(bool check) { mCheckSenders = check; }
+    // window's own tests start no runner and send the replies themselves.
+    void TrustEveryReplySender();
     // A minimised window hides where the desktop has a notification area. The window's tests,
     // on a screen without one, assume one.
     void AssumeNotificationArea() { mAssumeNotificationArea = true; }
@@ -136,13 +135,9 @@ private:
     void tmrStartAlternateAction_Timer();
 
     // The reply listener.
-    void sckReply_ConnectionRequest();
-    void sckReply_AcceptError();
-    bool IsFromRunner(QTcpSocket* socket);
-    void MakeRoomForConnection();
-    void DropReplyConnection(QTcpSocket* socket);
-    void sckReply_DataArrival(QTcpSocket* socket);
-    void ProcessReply(const QByteArray& s, pid_t sender, int attempt = 0);
+    pid_t RunnerOf(const TesterReply& reply) const;
+    pid_t HeldRunnerOf(const TesterReply& reply) const;
+    void sckReply_DataArrival(const TesterReply& reply, pid_t runner);
 
     std::unique_ptr<CSettings> mSettings;
     bool mInSettings = false;
@@ -153,7 +148,6 @@ private:
     std::int32_t mReplyPort = 0;
 
     bool mUnloaded = false;
-    bool mCheckSenders = true;
     bool mAssumeNotificationArea = false;
     // Since the last restore that the window system has not yet reported as a normal window.
     QElapsedTimer mSinceRestore;
@@ -182,9 +176,7 @@ private:
     QTimer tmrStartAlternateAction;
     QTimer tmrCheckTestProcesses;
     QTimer tmrHideToTray; // the hide of a minimised window, once its state change is done
-    QTcpServer* sckReply = nullptr;
-    // The reply connections held, the one idle longest first.
-    QList<QTcpSocket*> mReplyConnections;
+    ReplyListener* sckReply = nullptr;
     std::unique_ptr<frmAlternateActive> mAlternateActive;
     QPointer<frmAbout> mAbout; // the about box while it is open
 };

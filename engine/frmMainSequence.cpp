@@ -3,6 +3,7 @@
 #include "engine/frmAlternateActive.h"
 #include "engine/frmMain.h"
 #include "platform/Locations.h"
+#include "platform/MessageBox.h"
 #include "platform/Processes.h"
 #include "shared/DebugTrace.h"
 #include "shared/EventLog.h"
@@ -17,8 +18,8 @@
 namespace {
 
 const char* const kRunnerFileName = "ovZelvaneTester";
-// Ending runners stops after this many attempts, so that a runner that cannot be ended (another
-// user's, or one that does not go away) cannot hold the program for ever.
+// Ending runners stops after this many attempts, so that a runner that cannot be ended (one that
+// does not go away) cannot hold the program for ever.
 constexpr int kMaxTerminateAttempts = 50;
 
 } // namespace
@@ -75,6 +76,12 @@ void frmMain::Apply(const SequenceSteps& steps) {
         case Kind::Minimise:
             MinimiseToTray();
             break;
+        case Kind::Refuse:
+            LogRefusal(step.Text);
+            break;
+        case Kind::Warn:
+            platform::ShowMessageBox(step.Text, platform::MessageIcon::Exclamation);
+            break;
         }
     }
 }
@@ -105,15 +112,19 @@ void frmMain::StartInitTool(const std::string& line) {
 void frmMain::TerminateTests() {
     WriteDebugLog("Start TerminateTests", 5, IndentAfter);
     tmrCheckTestProcesses.stop();
-    // The runners of this run by their ids, also when their program file has been moved away.
+    // The runners of this run by their ids, also when their program file has been moved away;
+    // then the user's runners of the program folder whose Zelvane has gone. Other users'
+    // runners, and those of another Zelvane that still runs, are theirs to end.
     for (const TestRecord& test : mEngine.Tables().Tests)
         if (platform::IsOwnChild(test.ProcessId))
             EndRunner(test.ProcessId);
-    std::string folder = platform::ProgramFolder();
-    pid_t id = CoreTools::FindProcess(folder, kRunnerFileName);
+    std::string runner = platform::JoinPath(platform::ProgramFolder(), kRunnerFileName);
+    std::string zelvane =
+        platform::JoinPath(platform::ProgramFolder(), platform::ProgramFileName());
+    pid_t id = platform::FindOrphanByProgram(runner, zelvane);
     for (int attempt = 0; id != 0 && attempt < kMaxTerminateAttempts; ++attempt) {
         EndRunner(id);
-        id = CoreTools::FindProcess(folder, kRunnerFileName);
+        id = platform::FindOrphanByProgram(runner, zelvane);
     }
     if (id != 0)
         WriteDebugLog("Test Process " + std::to_string(id) + " could not be ended", -1, IndentNone);

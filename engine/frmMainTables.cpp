@@ -4,6 +4,7 @@
 #include "shared/DebugTrace.h"
 #include "shared/EventLog.h"
 #include "shared/modZelvane.h"
+#include "shared/ovGeneral.h"
 
 #include <QGroupBox>
 #include <QTreeWidget>
@@ -61,6 +62,9 @@ QTreeWidgetItem* AddListItem(QTreeWidget* list, const std::string& key, const st
 void frmMain::LoadConfiguration() {
     WriteToLogFile("Load Test/Action Configuration");
     SequenceTables tables;
+    // Before anything is read: once only root can change the file, only root can change what
+    // is read from it.
+    tables.ProgramsRefused = RefusalOfProgramsIn(IniLocationOf(kSettingsKey).file);
     LoadTests(tables, true);
     LoadActions(tables, true);
     if (mSettings->UseAlternateSequence()) {

@@ -1,5 +1,7 @@
 #include "platform/FreeTds.h"
 
+#include "platform/LoadedLibrary.h"
+
 #include <sybfront.h>
 // sybfront.h must come first.
 #include <sybdb.h>
@@ -11,7 +13,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
@@ -59,19 +60,17 @@ int OnMessage(DBPROCESS*, DBINT, int, int severity, char* text, char*, char*, in
     return 0;
 }
 
-template <typename Function> bool Bind(void* library, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
-}
-
 bool BindAll(void* library, DbLib& lib) {
-    return Bind(library, "dbinit", lib.init) && Bind(library, "dberrhandle", lib.errHandle) &&
-           Bind(library, "dbmsghandle", lib.msgHandle) &&
-           Bind(library, "dbsetlogintime", lib.setLoginTime) &&
-           Bind(library, "dblogin", lib.login) && Bind(library, "dbsetlname", lib.setLoginName) &&
-           Bind(library, "dbsetlversion", lib.setLoginVersion) &&
-           Bind(library, "dbloginfree", lib.loginFree) && Bind(library, "tdsdbopen", lib.open) &&
-           Bind(library, "dbclose", lib.close);
+    return BindFunction(library, "dbinit", lib.init) &&
+           BindFunction(library, "dberrhandle", lib.errHandle) &&
+           BindFunction(library, "dbmsghandle", lib.msgHandle) &&
+           BindFunction(library, "dbsetlogintime", lib.setLoginTime) &&
+           BindFunction(library, "dblogin", lib.login) &&
+           BindFunction(library, "dbsetlname", lib.setLoginName) &&
+           BindFunction(library, "dbsetlversion", lib.setLoginVersion) &&
+           BindFunction(library, "dbloginfree", lib.loginFree) &&
+           BindFunction(library, "tdsdbopen", lib.open) &&
+           BindFunction(library, "dbclose", lib.close);
 }
 
 std::string LibraryName() {

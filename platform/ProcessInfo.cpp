@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <string_view>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -69,6 +70,10 @@ bool RunsAs32BitOn64BitKernel() {
     utsname system{};
     return sizeof(void*) == 4 && uname(&system) == 0 &&
            std::string_view(system.machine) == "x86_64";
+}
+
+bool RunsAsRoot() {
+    return geteuid() == 0;
 }
 
 } // namespace platform

@@ -1,4 +1,4 @@
-// Figures about the own process for the debug trace.
+// Figures about the own process: for the debug trace, its system and its user.
 #pragma once
 
 #include <cstdint>
@@ -25,5 +25,8 @@ void SetTopLevelWindowCounter(std::function<int()> counter);
 
 // True when the process is a 32-bit build running on an x86_64 kernel.
 bool RunsAs32BitOn64BitKernel();
+
+// True when the process runs as root (its effective user).
+bool RunsAsRoot();
 
 } // namespace platform

@@ -13,11 +13,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <linux/capability.h>
 #include <map>
 #include <spawn.h>
 #include <string_view>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,34 +39,34 @@ std::function<void(pid_t)>& ChildWaiter() {
     return waiter;
 }
 
-// The state letter and the parent's id from the process's stat file; a state of 0 when it
-// cannot be read.
-struct StatFields {
-    char state = 0;
-    pid_t parent = 0;
+// What /proc/<pid>/stat tells: the state, and the parent's id.
+struct ProcessStat {
+    char State = 0;
+    pid_t Parent = 0;
 };
 
-StatFields ReadStat(pid_t pid) {
+ProcessStat StatOf(pid_t pid) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-    std::FILE* stat = std::fopen(path, "re");
-    if (!stat)
+    std::FILE* file = std::fopen(path, "re");
+    if (!file)
         return {};
-    // The command name may hold blanks and parentheses: the state follows the last ')'.
+    // The command name may hold blanks and parentheses: the fields follow the last ')'.
     char buffer[512];
-    size_t n = std::fread(buffer, 1, sizeof buffer - 1, stat);
-    std::fclose(stat);
+    size_t n = std::fread(buffer, 1, sizeof buffer - 1, file);
+    std::fclose(file);
     buffer[n] = 0;
-    StatFields fields;
+    ProcessStat stat;
     if (const char* close = std::strrchr(buffer, ')'); close && close[1] == ' ') {
-        fields.state = close[2];
-        fields.parent = static_cast<pid_t>(std::strtol(close + 3, nullptr, 10));
+        int parent = 0;
+        std::sscanf(close + 2, "%c %d", &stat.State, &parent);
+        stat.Parent = parent;
     }
-    return fields;
+    return stat;
 }
 
 char ProcessState(pid_t pid) {
-    return ReadStat(pid).state;
+    return StatOf(pid).State;
 }
 
 // The ids of the processes listed in /proc.
@@ -85,6 +88,30 @@ std::vector<pid_t> ProcessIds() {
 std::function<void(pid_t)>& WindowMinimiser() {
     static std::function<void(pid_t)> minimiser;
     return minimiser;
+}
+
+// True when the process's real and effective users are this process's user.
+bool IsOwnUsers(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(pid));
+    std::FILE* file = std::fopen(path, "re");
+    if (!file)
+        return false;
+    char line[256];
+    unsigned real = 0, effective = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, file))
+        found = std::sscanf(line, "Uid: %u %u", &real, &effective) == 2;
+    std::fclose(file);
+    return found && real == geteuid() && effective == geteuid();
+}
+
+// True when the process runs the program file at path (also after the file was replaced or
+// deleted).
+bool RunsProgram(pid_t pid, const std::string& path) {
+    std::error_code error;
+    auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+    return !error && (exe == path || exe == path + " (deleted)");
 }
 
 // The session's folder for the lock, which other users may be able to create first.
@@ -239,12 +266,13 @@ std::vector<std::string> SplitCommandLine(const std::string& line) {
     return arguments;
 }
 
-pid_t FindProcessByProgram(const std::string& path) {
-    for (pid_t pid : ProcessIds()) {
-        std::error_code error;
-        auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
-        if (!error && (exe == path || exe == path + " (deleted)") && ProcessState(pid) != 'Z')
-            return pid;
+pid_t FindOrphanByProgram(const std::string& path, const std::string& parentPath) {
+    for (pid_t id : ProcessIds()) {
+        if (!RunsProgram(id, path))
+            continue;
+        ProcessStat stat = StatOf(id);
+        if (stat.State != 'Z' && IsOwnUsers(id) && !RunsProgram(stat.Parent, parentPath))
+            return id;
     }
     return 0;
 }
@@ -252,7 +280,7 @@ pid_t FindProcessByProgram(const std::string& path) {
 std::set<pid_t> ProcessAndDescendants(pid_t pid) {
     std::multimap<pid_t, pid_t> children;
     for (pid_t id : ProcessIds())
-        children.emplace(ReadStat(id).parent, id);
+        children.emplace(StatOf(id).Parent, id);
     std::set<pid_t> tree{pid};
     std::vector<pid_t> pending{pid};
     while (!pending.empty()) {
@@ -289,6 +317,13 @@ void EndProcess(pid_t pid, int graceMilliseconds) {
         SleepMilliseconds(1);
     }
     kill(pid, SIGKILL);
+}
+
+void GiveUpCapabilities() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+    syscall(SYS_capset, &header, none);
+    prctl(PR_SET_DUMPABLE, 1);
 }
 
 bool AcquireSingleInstanceLock(const std::string& name) {

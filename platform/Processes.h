@@ -48,9 +48,10 @@ void SetWindowMinimiser(std::function<void(pid_t)> minimiser);
 // Nothing is expanded.
 std::vector<std::string> SplitCommandLine(const std::string& line);
 
-// The id of a running process (of any user we may see) whose program file is path, 0 if none.
-// A process whose program file was replaced or deleted while it ran counts as well.
-pid_t FindProcessByProgram(const std::string& path);
+// The id of a running process of this user whose program file is path and whose parent does not
+// run parentPath (so the program that started it has gone), 0 if none. A process whose program
+// file was replaced or deleted while it ran counts as well.
+pid_t FindOrphanByProgram(const std::string& path, const std::string& parentPath);
 
 // The process and every process descended from it that runs now (or has ended and not been
 // reaped yet).
@@ -65,6 +66,11 @@ bool IsOwnChild(pid_t pid);
 
 // Ends the process: SIGTERM, then SIGKILL when it has not gone within the grace time.
 void EndProcess(pid_t pid, int graceMilliseconds = 500);
+
+// Gives up every capability of the process, those that its program file granted included, and
+// lets the user's other processes look at it again (a process with capabilities of its own is
+// closed to them).
+void GiveUpCapabilities();
 
 // Takes the lock that makes this process the single instance of name for the user, held until
 // the process ends; false when another process holds it. The lock lives in the session's

@@ -1,7 +1,8 @@
 #include "platform/SoundDevices.h"
 
+#include "platform/AlsaLibrary.h"
+
 #include <algorithm>
-#include <alsa/asoundlib.h>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
@@ -23,8 +24,8 @@ struct Piece {
     std::optional<SoundDirection> direction;
 };
 
-std::string TakeHint(const void* hint, const char* id) {
-    char* text = snd_device_name_get_hint(hint, id);
+std::string TakeHint(const AlsaLibrary& alsa, const void* hint, const char* id) {
+    char* text = alsa.deviceNameGetHint(hint, id);
     std::string result = text ? text : "";
     std::free(text);
     return result;
@@ -89,18 +90,20 @@ bool Serves(const std::string& ioid, SoundDirection direction) {
     return ioid == (direction == SoundDirection::Playback ? "Output" : "Input");
 }
 
+// No library, no devices.
 std::vector<Device> ListDevices(SoundDirection direction) {
     std::vector<Device> devices;
+    const AlsaLibrary* alsa = LoadedAlsa();
     void** hints = nullptr;
-    if (snd_device_name_hint(-1, "pcm", &hints) < 0 || !hints)
+    if (!alsa || alsa->deviceNameHint(-1, "pcm", &hints) < 0 || !hints)
         return devices;
     for (void** hint = hints; *hint; ++hint) {
-        if (!Serves(TakeHint(*hint, "IOID"), direction))
+        if (!Serves(TakeHint(*alsa, *hint, "IOID"), direction))
             continue;
-        if (auto description = DescriptionFor(TakeHint(*hint, "DESC"), direction))
-            devices.push_back({TakeHint(*hint, "NAME"), *description});
+        if (auto description = DescriptionFor(TakeHint(*alsa, *hint, "DESC"), direction))
+            devices.push_back({TakeHint(*alsa, *hint, "NAME"), *description});
     }
-    snd_device_name_free_hint(hints);
+    alsa->deviceNameFreeHint(hints);
     return devices;
 }
 
@@ -122,6 +125,10 @@ std::vector<Device> NumberedDevices(SoundDirection direction) {
 }
 
 } // namespace
+
+bool SoundSystemAvailable() {
+    return LoadedAlsa() != nullptr;
+}
 
 unsigned SoundDeviceCount(SoundDirection direction) {
     return static_cast<unsigned>(NumberedDevices(direction).size());

@@ -2,7 +2,7 @@
 // for wave-in devices; identifier -1 is the mapper, ALSA's default device. A device is listed
 // for the directions that its hints allow, under the lines of its description that fit the
 // direction. The list is read anew on every call, so devices added to the ALSA configuration
-// are seen at once.
+// are seen at once. ALSA's library is loaded on the first call; without it there are no devices.
 #pragma once
 
 #include <optional>
@@ -11,6 +11,10 @@
 namespace platform {
 
 enum class SoundDirection { Playback, Capture };
+
+// True when ALSA's library is loaded (loading it now if needed). A library that could not be
+// loaded is tried again on the next call.
+bool SoundSystemAvailable();
 
 // The number of devices (identifiers 0 to count - 1); the mapper is not counted.
 unsigned SoundDeviceCount(SoundDirection direction);

@@ -88,4 +88,21 @@ bool TcpSocket::SendData(const std::string& data, std::chrono::milliseconds boun
     return true;
 }
 
+void TcpSocket::EndSendingAndWaitForClose(std::chrono::milliseconds bound) {
+    if (state_ != Connected)
+        return;
+    shutdown(fd_, SHUT_WR);
+    auto deadline = Clock::now() + bound;
+    char ignored[256];
+    for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+        pollfd wait{fd_, POLLIN, 0};
+        if (poll(&wait, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)
+            return;
+        ssize_t n = recv(fd_, ignored, sizeof ignored, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+            return;
+    }
+}
+
 } // namespace platform

@@ -27,6 +27,9 @@ public:
     bool WaitUntilConnected(std::chrono::milliseconds bound);
     // Hands all of data to the connection; false when that fails or does not finish in bound.
     bool SendData(const std::string& data, std::chrono::milliseconds bound);
+    // Ends what this side sends (the other side reads the end of the data) and waits, holding
+    // the socket, until the other side has closed the connection or bound has passed.
+    void EndSendingAndWaitForClose(std::chrono::milliseconds bound);
 
 private:
     // Waits up to the deadline for the socket to take data; false on time-out or error.

@@ -1,6 +1,7 @@
 #include "platform/WavPlayer.h"
 
-#include <alsa/asoundlib.h>
+#include "platform/AlsaLibrary.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -151,24 +152,26 @@ private:
             thread_.join();
     }
 
+    // Without ALSA's library, as without a device, the sound ends at once.
     void Stream(int fd, const WavSound& sound) {
+        const AlsaLibrary* alsa = LoadedAlsa();
         // Opened without waiting for a busy device, so that a stop is never held up there.
         snd_pcm_t* pcm = nullptr;
-        if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+        if (!alsa || alsa->pcmOpen(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
             return;
-        if (snd_pcm_nonblock(pcm, 0) == 0 &&
-            snd_pcm_set_params(pcm, sound.format, SND_PCM_ACCESS_RW_INTERLEAVED, sound.channels,
+        if (alsa->pcmNonblock(pcm, 0) == 0 &&
+            alsa->pcmSetParams(pcm, sound.format, SND_PCM_ACCESS_RW_INTERLEAVED, sound.channels,
                                sound.rate, 1, kLatencyMicroseconds) == 0) {
-            WriteSamples(pcm, fd, sound);
+            WriteSamples(*alsa, pcm, fd, sound);
             if (stop_)
-                snd_pcm_drop(pcm);
+                alsa->pcmDrop(pcm);
             else
-                snd_pcm_drain(pcm);
+                alsa->pcmDrain(pcm);
         }
-        snd_pcm_close(pcm);
+        alsa->pcmClose(pcm);
     }
 
-    void WriteSamples(snd_pcm_t* pcm, int fd, const WavSound& sound) {
+    void WriteSamples(const AlsaLibrary& alsa, snd_pcm_t* pcm, int fd, const WavSound& sound) {
         size_t chunkFrames = std::max(1u, sound.rate / kChunksPerSecond);
         std::vector<unsigned char> buffer(chunkFrames * sound.frameBytes);
         off_t left = sound.dataBytes - sound.dataBytes % sound.frameBytes;
@@ -181,8 +184,8 @@ private:
             const unsigned char* data = buffer.data();
             for (auto frames = static_cast<snd_pcm_uframes_t>(want / sound.frameBytes);
                  frames > 0 && !stop_;) {
-                snd_pcm_sframes_t written = snd_pcm_writei(pcm, data, frames);
-                if (written < 0 && snd_pcm_recover(pcm, static_cast<int>(written), 1) < 0)
+                snd_pcm_sframes_t written = alsa.pcmWritei(pcm, data, frames);
+                if (written < 0 && alsa.pcmRecover(pcm, static_cast<int>(written), 1) < 0)
                     return;
                 if (written > 0) {
                     frames -= static_cast<snd_pcm_uframes_t>(written);

@@ -10,7 +10,8 @@ namespace platform {
 
 // Stops any sound that plays, then starts playing the file on a thread of its own and returns at
 // once. False, with nothing playing, when the file cannot be read or is not a WAV file of a
-// form above. A device that cannot be opened ends the sound at once.
+// form above. A device that cannot be opened, or ALSA's library that cannot be loaded, ends the
+// sound at once.
 bool PlayWavFile(const std::string& path);
 
 // Stops the sound that plays, if any; returns once it has stopped.

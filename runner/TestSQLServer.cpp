@@ -15,10 +15,12 @@ const char* const kMissingClientQuestion =
     "You need to install the Microsoft SQL Server Native Client 2012\n\n"
     "Would you like to be taken to the website to download this now?";
 
-// The client cannot be loaded: ask whether to open its download page, and open it on Yes.
+// The client cannot be loaded: ask whether to open its download page, and open it on Yes, where
+// the settings may name what is opened.
 void OfferClientDownload() {
     if (platform::ShowMessageBox(kMissingClientQuestion, platform::MessageIcon::Question,
-                                 platform::MessageButtons::YesNo) != platform::MessageAnswer::Yes)
+                                 platform::MessageButtons::YesNo) != platform::MessageAnswer::Yes ||
+        !MayStartProgramsOf(IniLocationOf(kSettingsKey).file))
         return;
     ShellExecuteAndWait(
         RegGetString(HKEY_LOCAL_MACHINE, kSettingsKey, kDownloadPageValue, kDefaultDownloadPage),

@@ -4,6 +4,7 @@
 #include "platform/Locations.h"
 #include "platform/MessageBox.h"
 #include "platform/Processes.h"
+#include "platform/SoundDevices.h"
 #include "platform/Text.h"
 #include "runner/GetParameter.h"
 #include "runner/TestSQLServer.h"
@@ -29,6 +30,11 @@ constexpr int kFailuresPerLogLine = 60;
 // How long the reply may take to connect and to be handed over before the runner gives up
 // (and ends without a reply).
 constexpr std::chrono::seconds kReplyBound{30};
+// How long a runner waits, after its reply, for Zelvane to read it and close the connection:
+// only a Zelvane that never reads keeps it that long.
+constexpr std::chrono::seconds kReplyReadBound{60};
+const char* const kSoundSystemMissingText =
+    "No sound device can be found: ALSA's library (package libasound2) cannot be loaded";
 
 // The number rounded to a 32-bit whole number (halves to even), nothing when it does not fit.
 std::optional<std::int32_t> WholeNumberOf(const std::string& text) {
@@ -168,11 +174,22 @@ bool frmMain::WaitOnce() {
 }
 
 bool frmMain::WaveOutOnce() {
-    return DeviceFound(mData, waveOutGetNumDevs(), WaveOutDeviceName);
+    return SoundSystemLoaded() && DeviceFound(mData, waveOutGetNumDevs(), WaveOutDeviceName);
 }
 
 bool frmMain::WaveInOnce() {
-    return DeviceFound(mData, waveInGetNumDevs(), WaveInDeviceName);
+    return SoundSystemLoaded() && DeviceFound(mData, waveInGetNumDevs(), WaveInDeviceName);
+}
+
+// Without ALSA's library no device is found. The trace says so once; the test goes on, since the
+// library may be installed while it waits.
+bool frmMain::SoundSystemLoaded() {
+    if (platform::SoundSystemAvailable())
+        return true;
+    if (!mSoundSystemMissingTraced)
+        WriteDebugLog(kSoundSystemMissingText, 5, IndentNone);
+    mSoundSystemMissingTraced = true;
+    return false;
 }
 
 bool frmMain::SqlServerOnce() {
@@ -187,12 +204,18 @@ void frmMain::LogFailure(const char* failureWord) {
     ++mAttempt;
 }
 
-// Any failure ends the runner without a reply: a runner never reports a failure.
+// Any failure ends the runner without a reply: a runner never reports a failure. Zelvane
+// counts a reply only once it has seen that this runner holds the sending end of the
+// connection: the runner gives up the capabilities its program file may grant (which would
+// close its descriptors to its own user's other processes), and holds its end until Zelvane
+// has read the reply and closed the connection.
 bool frmMain::SendReply() {
     sckReply.Close();
+    platform::GiveUpCapabilities();
     if (!sckReply.Connect("127.0.0.1", mReplyPort) || !sckReply.WaitUntilConnected(kReplyBound) ||
         !sckReply.SendData(ReplyMessage(mTestType, mIsPrimary), kReplyBound))
         return false;
+    sckReply.EndSendingAndWaitForClose(kReplyReadBound);
     sckReply.Close();
     return true;
 }

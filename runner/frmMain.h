@@ -35,6 +35,7 @@ private:
     bool WaitOnce();
     bool WaveOutOnce();
     bool WaveInOnce();
+    bool SoundSystemLoaded();
     bool SqlServerOnce();
     void LogFailure(const char* failureWord);
     void ReportPingNotPermitted();
@@ -47,6 +48,7 @@ private:
     std::string mData;
     std::int32_t mAttempt = 0;
     bool mPingNotPermittedLogged = false;
+    bool mSoundSystemMissingTraced = false;
     double mWaitTarget = 0;
     ICMP_ECHO_REPLY mPingReply;
     platform::TcpSocket sckReply;

@@ -1,11 +1,13 @@
 #include "shared/modReg2Ini.h"
 
+#include "platform/FileStatus.h"
 #include "platform/FileStore.h"
 #include "platform/Text.h"
 #include "shared/toolkit/FileTools.h"
 #include "shared/toolkit/RegistryTools.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace {
 
@@ -100,6 +102,15 @@ bool RegUpdate::Commit(SaveFailure& failure) {
         }
     }
     return true;
+}
+
+bool MaySave(const std::string& subKey, SaveFailure& failure) {
+    std::string file = IniLocationOf(subKey).file;
+    int error = platform::FolderWriteError(file);
+    if (error == 0)
+        return true;
+    failure = {FileTools::GetFolderOfPath(file), std::generic_category().message(error)};
+    return false;
 }
 
 IniLocation IniLocationOf(const std::string& subKey) {

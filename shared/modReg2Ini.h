@@ -64,6 +64,11 @@ private:
     std::vector<std::pair<std::string, std::vector<platform::ProfileEdit>>> files_;
 };
 
+// Whether a save of values under the maker's sub-key could be stored: false, with the folder and
+// the reason in failure, when we may not make files in the folder of its settings file (nor, where
+// that folder is missing, in the nearest folder above it, in which the save would make it).
+bool MaySave(const std::string& subKey, SaveFailure& failure);
+
 // Where a redirected sub-key is stored: the settings file and its section.
 struct IniLocation {
     std::string file;

@@ -2,9 +2,11 @@
 
 #include "platform/FileStatus.h"
 #include "platform/Locations.h"
+#include "platform/MessageBox.h"
 #include "platform/ProcessInfo.h"
 #include "platform/Processes.h"
 #include "shared/DebugTrace.h"
+#include "shared/EventLog.h"
 #include "shared/modReg2Ini.h"
 #include "shared/toolkit/DateTools.h"
 #include "shared/toolkit/FileTools.h"
@@ -38,19 +40,49 @@ void ShellExecuteAndWait(const std::string& file, bool wait) {
         platform::WaitForChild(pid);
 }
 
-bool LaunchSignwell2() {
+std::string RefusalOfProgramsIn(const std::string& file) {
+    if (!platform::RunsAsRoot())
+        return "";
+    std::string why = platform::WhyOthersMayChange(file);
+    if (why.empty())
+        return "";
+    return "The programs that \"" + file +
+           "\" names are not started: Zelvane runs as root, and other users can change that file "
+           "(" +
+           why + ")";
+}
+
+void LogRefusal(const std::string& refusal) {
+    WriteToLogFile(refusal);
+    WriteDebugLog(refusal, 1, IndentNone);
+}
+
+bool MayStartProgramsOf(const std::string& file) {
+    std::string refusal = RefusalOfProgramsIn(file);
+    if (refusal.empty())
+        return true;
+    LogRefusal(refusal);
+    platform::ShowMessageBox(refusal, platform::MessageIcon::Exclamation);
+    return false;
+}
+
+SignwellLaunch LaunchSignwell2() {
     WriteDebugLog("Start ovGeneral:LaunchSignwell2", 10, IndentAfter);
+    if (!MayStartProgramsOf(IniLocationOf(kSignwellKey).file)) {
+        WriteDebugLog("Exit ovGeneral:LaunchSignwell2 - Refused", 10, UnindentBefore);
+        return SignwellLaunch::Refused;
+    }
     std::string program = platform::JoinPath(SignwellFolder(), "Signwell2");
     WriteDebugLog("Looking for " + program, 10, IndentNone);
     if (!FileTools::FileExists(program)) {
         WriteDebugLog("Exit ovGeneral:LaunchSignwell2 - Couldn't find Signwell.exe", 10,
                       UnindentBefore);
-        return false;
+        return SignwellLaunch::NotInstalled;
     }
     WriteDebugLog("Calling ShellExecuteOpen", 10, IndentNone);
     ShellExecuteAndWait(program, true);
     WriteDebugLog("Finish ovGeneral:LaunchSignwell2", 10, UnindentBefore);
-    return true;
+    return SignwellLaunch::Started;
 }
 
 bool IsRunningOnWow64() {

@@ -1,5 +1,6 @@
-// General routines shared by the programs: process and shell routines and the
-// update-information dates. The folder picker is a window (dialogs/FolderPicker.h).
+// General routines shared by the programs: process and shell routines, the rule for the
+// programs that root starts, and the update-information dates. The folder picker is a window
+// (dialogs/FolderPicker.h).
 #pragma once
 
 #include "shared/DayTimeRecord.h"
@@ -17,10 +18,23 @@ bool IsProcessRunning(pid_t processId);
 // Linux has no portable way to ask a program for a window state, so none is passed.
 void ShellExecuteAndWait(const std::string& file, bool wait);
 
+// Root starts no program that a configuration file names when another user can change that
+// file, as sshd and sudo refuse such files (platform::WhyOthersMayChange). The reason why the
+// programs that the file names are not started, for the event log, the debug trace and the
+// screen: "" when they may be, since we are not root or only root can change the file.
+std::string RefusalOfProgramsIn(const std::string& file);
+// Writes the refusal into the event log and the debug trace.
+void LogRefusal(const std::string& refusal);
+// True when the programs that the file names may be started; otherwise the refusal is logged and
+// shown in a message box.
+bool MayStartProgramsOf(const std::string& file);
+
+enum class SignwellLaunch { Started, NotInstalled, Refused };
 // Finds the automatic-logon utility (the "AppLocation" setting of Orvanta\Utils\Signwell v2,
 // else "Veltrane Shared/Signwell" under the common program files folder), starts it and waits
-// until it ends. False when the utility is not installed there.
-bool LaunchSignwell2();
+// until it ends. NotInstalled when the utility is not there; Refused, with the refusal logged
+// and shown, when the file of that setting may not name programs (MayStartProgramsOf).
+SignwellLaunch LaunchSignwell2();
 
 // True when the program runs as a 32-bit process on a 64-bit system.
 bool IsRunningOnWow64();

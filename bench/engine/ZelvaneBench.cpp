@@ -1,7 +1,9 @@
 // Zelvane with real runners, offscreen, each run in a fresh root and program folder.
 // Goals: start to the first action at most 1.10 s for tests that pass at once (1.0 s of it is
 // the runner's pause), the runner's reply included; resident memory
-// after start-up with 14 runners testing at most 40 MB, and no CPU use while it waits.
+// after start-up with 14 runners testing at most 40 MB, and no CPU use while it waits; a
+// connection from another user costs Zelvane at most 100 us of CPU, however many sockets the
+// machine has open.
 #include "platform/Processes.h"
 #include "shared/CSettings.h"
 #include "tests/support/TempFolder.h"
@@ -12,11 +14,15 @@
 #include <csignal>
 #include <filesystem>
 #include <memory>
+#include <netinet/in.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -160,6 +166,98 @@ void BM_MemoryAndIdleCpuWith14Runners(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MemoryAndIdleCpuWith14Runners)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The CPU time that the process has used so far, in microseconds (the scheduler's count).
+double CpuMicroseconds(pid_t pid) {
+    return std::stod(ReadFile("/proc/" + std::to_string(pid) + "/schedstat")) / 1000.0;
+}
+
+sockaddr_in Loopback(int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+// Connected loopback pairs, two sockets each, open for as long as the object lives.
+class OpenSockets {
+public:
+    explicit OpenSockets(int pairs) {
+        rlimit limit{};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+        int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = Loopback(0);
+        socklen_t size = sizeof address;
+        bind(listener, reinterpret_cast<sockaddr*>(&address), size);
+        listen(listener, 4096);
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+        for (int i = 0; i < pairs; ++i) {
+            int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (connect(client, reinterpret_cast<sockaddr*>(&address), size) != 0)
+                break;
+            fds_.push_back(client);
+            fds_.push_back(accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
+        }
+        close(listener);
+    }
+    ~OpenSockets() {
+        for (int fd : fds_)
+            close(fd);
+    }
+    size_t Count() const { return fds_.size(); }
+
+private:
+    std::vector<int> fds_;
+};
+
+// Connects to the port the number of times, one connection after the other, each closed at
+// once, as the user nobody; false when that user cannot be taken (not root).
+bool ConnectAsAnotherUser(int port, int connections) {
+    pid_t child = fork();
+    if (child == 0) {
+        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+            _exit(2);
+        sockaddr_in address = Loopback(port);
+        for (int i = 0; i < connections; ++i) {
+            int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            close(fd);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// What a connection from another user costs Zelvane, with 10,000 sockets open on the machine
+// and a test waiting for its runner's reply.
+void BM_ConnectionFromAnotherUser(benchmark::State& state) {
+    constexpr int kConnections = 2000;
+    for (auto _ : state) {
+        Installation zelvane;
+        zelvane.settings->TestEnabled(true, 1, true);
+        zelvane.settings->TestData(true, 1, zelvane.At("missing"));
+        OpenSockets sockets(5000);
+        zelvane.Start();
+        int port = ListeningPort(zelvane.Pid());
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        double before = CpuMicroseconds(zelvane.Pid());
+        if (!ConnectAsAnotherUser(port, kConnections)) {
+            state.SkipWithError("connections from another user need root");
+            return;
+        }
+        // The last connections may still wait in the listener's queue.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        state.counters["cpu_us_per_connection"] =
+            (CpuMicroseconds(zelvane.Pid()) - before) / kConnections;
+        state.counters["sockets_open"] = static_cast<double>(sockets.Count());
+    }
+}
+BENCHMARK(BM_ConnectionFromAnotherUser)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -140,10 +140,6 @@ pid_t RunProgram(const std::string& program, const std::vector<std::string>& arg
     return processInfo.ProcessId;
 }
 
-pid_t FindProcess(const std::string& folder, const std::string& fileName) {
-    return platform::FindProcessByProgram(platform::JoinPath(folder, fileName));
-}
-
 bool PreviousInstanceRunning() {
     return !platform::AcquireSingleInstanceLock(platform::ProgramFileName());
 }

@@ -64,9 +64,6 @@ constexpr std::int32_t kShowDefault = 10;
 pid_t RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                  bool waitForEnd, std::int32_t showState, ProcessInfo& processInfo);
 
-// The id of a running process started from folder/fileName, 0 if none.
-pid_t FindProcess(const std::string& folder, const std::string& fileName);
-
 // True when another instance of this program runs for the user (this call then fails to take
 // the instance lock; the first caller keeps it for the life of the process).
 bool PreviousInstanceRunning();

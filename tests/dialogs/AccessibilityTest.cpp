@@ -11,6 +11,7 @@
 #include "dialogs/frmTestsAndActions.h"
 #include "tests/support/WindowDriving.h"
 
+#include <QLabel>
 #include <gmock/gmock.h>
 #include <memory>
 
@@ -93,6 +94,47 @@ TEST_F(Accessibility, EveryControlIsNamedAndTabFollowsTheLayout) {
                 << c.name << ": " << control->objectName().toStdString();
         }
         EXPECT_EQ(TabOrder(dialog.get()), c.tabOrder) << c.name;
+    }
+}
+
+// A user who cannot save the settings reads it, or hears it, when a settings dialog opens: one
+// sentence below the controls, which the dialog grows to hold, and the dialog's description. A
+// folder where the settings folder should be stops even root.
+TEST_F(Accessibility, AUserWhoCannotSaveIsToldWhenASettingsDialogOpens) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<QDialog>()> open;
+    };
+    const Case cases[] = {
+        {"Tests and Actions", [] { return std::make_unique<frmTestsAndActions>(nullptr); }},
+        {"program settings", [] { return std::make_unique<frmOptions>(nullptr); }},
+    };
+    std::string folder = At("var/lib/Orvanta/Zelvane v1");
+    const QString sentence =
+        QString::fromStdString("You can look at these settings but not save them: the folder \"" +
+                               folder + "\" cannot be written (Not a directory).");
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(folder);
+        auto usual = c.open();
+        EXPECT_EQ(usual->findChild<QLabel*>("lblCannotSave"), nullptr) << c.name;
+        EXPECT_TRUE(usual->accessibleDescription().isEmpty()) << c.name;
+
+        std::filesystem::remove_all(folder);
+        WriteFile(folder, "");
+        auto told = c.open();
+        auto* label = told->findChild<QLabel*>("lblCannotSave");
+        ASSERT_NE(label, nullptr) << c.name;
+        EXPECT_EQ(label->text(), sentence) << c.name;
+        EXPECT_EQ(told->accessibleDescription(), sentence) << c.name;
+        EXPECT_EQ(told->width(), usual->width()) << c.name;
+        for (QWidget* control : told->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (control != label) {
+                EXPECT_LT(control->geometry().bottom(), label->y())
+                    << c.name << ": " << control->objectName().toStdString();
+            }
+        }
+        EXPECT_LT(label->geometry().bottom(), told->height()) << c.name;
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << c.name;
     }
 }
 

@@ -136,6 +136,23 @@ TEST_F(About, TheSecondValueNamesTheFolderOfTheProgram) {
     EXPECT_THAT(boxes_.Texts(), IsEmpty());
 }
 
+// Root starts no program that a hive which others can change names, and says why.
+TEST_F(About, AsRootAHiveThatOthersCanChangeStartsNothing) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    Program("msinfo", "MSINFO32");
+    Hive(kLocation + At("msinfo") + "\"\n");
+    std::string hive = platform::LocalMachineHivePath();
+    ASSERT_EQ(chmod(hive.c_str(), 0666), 0);
+    ClickSysInfo();
+    EXPECT_THAT(boxes_.Texts(),
+                ElementsAre("The programs that \"" + hive +
+                            "\" names are not started: Zelvane runs as root, and other users can "
+                            "change that file (the file \"" +
+                            hive + "\" is writable by every user)"));
+    EXPECT_THAT(Record(), IsEmpty());
+}
+
 TEST_F(About, TheLinksOpenAMailAndTheSupportPage) {
     FakeDesktopOpener();
     Click(box_, "lblSupportEmail");

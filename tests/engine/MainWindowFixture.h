@@ -3,6 +3,7 @@
 #pragma once
 
 #include "SettingsFixture.h"
+#include "engine/ReplyListener.h"
 #include "engine/frmMain.h"
 #include "platform/qt/uHoverButton.h"
 #include "shared/ReplyMessage.h"
@@ -11,7 +12,6 @@
 #include "tests/support/QtWait.h"
 
 #include <QApplication>
-#include <QTcpServer>
 #include <QTimer>
 #include <QTreeWidget>
 #include <memory>
@@ -40,7 +40,7 @@ protected:
 
     bool Load() {
         window_ = std::make_unique<frmMain>();
-        window_->CheckReplySenders(false);
+        window_->TrustEveryReplySender();
         return window_->Form_Load();
     }
 
@@ -65,9 +65,10 @@ protected:
 
     // Sends the bytes to the reply listener on a connection of their own.
     void SendReply(const QByteArray& bytes) const {
-        ASSERT_TRUE(
-            SendOnLoopback(window_->findChild<QTcpServer*>()->serverPort(), bytes.toStdString()));
+        ASSERT_TRUE(SendOnLoopback(ReplyPort(), bytes.toStdString()));
     }
+
+    int ReplyPort() const { return window_->findChild<ReplyListener*>()->Port(); }
 
     std::string StatusCaption() const {
         auto* status = window_->findChild<platform::qt::uHoverButton*>("cmdStatusCaption");

@@ -45,6 +45,12 @@ Journal JournalOf(const SequenceSteps& steps) {
         case Kind::Minimise:
             journal.push_back("> minimise");
             break;
+        case Kind::Refuse:
+            journal.push_back("> refused: " + step.Text);
+            break;
+        case Kind::Warn:
+            journal.push_back("> warn: " + step.Text);
+            break;
         default:
             break;
         }
@@ -286,6 +292,33 @@ TEST_F(Engine, TheActionsOfASequenceLaunchInOrderAndErrorsKeepTheWindow) {
     EXPECT_EQ(JournalOf(engine_.ActionsFinished(false)),
               Journal{"Alternate action sequence finished WITH ERRORS"});
     EXPECT_TRUE(engine_.Tables().Actions[2].Failed && engine_.Tables().Actions[2].Launched);
+}
+
+// Programs that the configuration may not name: the tests run, but the initialisation tool and
+// the actions of a sequence that has any do not start, each action failing, and the user is told.
+TEST_F(Engine, ARefusedConfigurationRunsItsTestsButStartsNoProgram) {
+    SequenceTables tables = TablesWith({3});
+    tables.ProgramsRefused = "why";
+    tables.Actions.push_back(tables.Actions.front()); // primary, alternate, primary
+    engine_.Load(tables);
+    EXPECT_EQ(JournalOf(engine_.StartRun(false, kDelay, now_)),
+              (Journal{"status: Checking Primary tests", "> refused: why", "Start Tests",
+                       "Primary test: Wait for Time ", "> runner 3", "\r\n"}));
+    EXPECT_EQ(JournalOf(engine_.ActionsStart(true)),
+              (Journal{"Starting Primary action sequence", "status: Primary Sequence Started",
+                       "> refused: why"}));
+    EXPECT_EQ(JournalOf(engine_.ActionsFinished(true)),
+              (Journal{"Primary action sequence finished WITH ERRORS", "> warn: why"}));
+    for (size_t n : {0, 2})
+        EXPECT_TRUE(engine_.Tables().Actions[n].Failed && engine_.Tables().Actions[n].Launched);
+    EXPECT_FALSE(engine_.Tables().Actions[1].Launched);
+
+    tables.Actions.clear(); // nothing to refuse
+    engine_.Load(tables);
+    EXPECT_EQ(JournalOf(engine_.ActionsStart(true)),
+              (Journal{"Starting Primary action sequence", "status: Primary Sequence Started"}));
+    EXPECT_EQ(JournalOf(engine_.ActionsFinished(true)),
+              (Journal{"> minimise", "Primary action sequence finished"}));
 }
 
 } // namespace

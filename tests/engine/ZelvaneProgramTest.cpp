@@ -2,6 +2,7 @@
 #include "ProgramFixture.h"
 #include "shared/ReplyMessage.h"
 #include "shared/TesterCommandLine.h"
+#include "shared/modZelvane.h"
 
 #include <regex>
 #include <sys/resource.h>
@@ -100,6 +101,35 @@ TEST_F(Zelvane, APrimaryCompletionDuringTheCountdownWins) {
     EXPECT_TRUE(Stop(pid));
 }
 
+// Root starts nothing that other users could have chosen: with the settings folder writable by
+// its group, the tests still run, but neither the initialisation tool nor an action starts, and
+// the event log, the trace and a message box say why.
+TEST_F(Zelvane, AsRootAConfigurationThatOthersCanChangeStartsNoProgram) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    EnableTest(true, 3, "0");
+    std::string action = Script("action");
+    AddAction(true, "Action", action);
+    Script("../prog/InitTool/ZelvaneInit");
+    std::string folder = At("var/lib/Orvanta/Zelvane v1");
+    ASSERT_EQ(chmod(folder.c_str(), 02775), 0);
+
+    pid_t pid = Start();
+    ASSERT_TRUE(WaitForLine("Primary action sequence finished WITH ERRORS"));
+    ASSERT_TRUE(Stop(pid)); // the message box is still open
+    const std::string refusal = "The programs that \"" + SettingsFile() +
+                                "\" names are not started: Zelvane runs as root, and other users "
+                                "can change that file (the folder \"" +
+                                folder + "\" is writable by the group root)";
+    EXPECT_EQ(CountLogLines(refusal), 2); // for the initialisation tool, and for the actions
+    EXPECT_EQ(CountLogLines("Test Success: Primary Wait for Time"), 1);
+    std::string trace =
+        ReadFile(At("var/log/DebugFiles/Zelvane." + DateTools::TodayText() + ".log"));
+    EXPECT_EQ(Occurrences(trace, "Not launched: " + action), 1u);
+    EXPECT_EQ(Occurrences(trace, "Launching"), 0u);
+    EXPECT_TRUE(Record().empty());
+}
+
 TEST_F(Zelvane, ASecondInstanceEndsAndLeavesTheRunnersAlone) {
     EnableTest(true, 3, "1000"); // a runner that writes nothing while it waits
     pid_t first = Start();
@@ -179,6 +209,56 @@ TEST_F(Zelvane, TheActionsEndTheRunnersOfTheRunWhoseProgramFileMoved) {
     for (pid_t runner : runners)
         EXPECT_TRUE(WaitUntil([runner] { return !platform::ProcessExists(runner); })) << runner;
     EXPECT_TRUE(Stop(pid));
+}
+
+// Starting the actions ends the runners that this Zelvane started and the user's runners of
+// the program folder whose Zelvane has gone; never another user's runner, nor those of another
+// Zelvane of the same program folder that still runs (a second root, as a second user has).
+TEST_F(Zelvane, EndsItsOwnRunnersAndTheUsersLeftoversOnly) {
+    std::string runner = At("prog/ovZelvaneTester");
+    std::string line = TesterCommandLine(1, TestFolder, true, At("never"));
+    pid_t leftover = platform::StartProcess(runner, {line});
+    started_.insert(leftover);
+    pid_t othersRunner = 0;
+    if (geteuid() == 0) {
+        chmod(At("").c_str(), 0755);
+        othersRunner = platform::StartProcess(
+            "setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", runner, line});
+        started_.insert(othersRunner);
+    }
+    TempFolder secondRoot("zelvane-second");
+    pid_t second = 0;
+    {
+        ScopedEnvironment root("ZELVANE_ROOT", secondRoot.Path());
+        CSettings settings;
+        settings.TestEnabled(true, TestFolder, true);
+        settings.TestData(true, TestFolder, At("never"));
+        second = Start();
+    }
+    auto runnersOf = [this](pid_t parent) {
+        std::vector<pid_t> found;
+        for (pid_t pid : Runners()) {
+            std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+            int parentOfRunner = 0;
+            std::sscanf(stat.c_str() + stat.rfind(')') + 1, " %*c %d", &parentOfRunner);
+            if (parentOfRunner == parent)
+                found.push_back(pid);
+        }
+        return found;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return runnersOf(second).size() == 1; }));
+
+    EnableTest(true, TestFolder, At("never"));
+    settings_->UseAlternateSequence(true);
+    settings_->AlternateSequenceDelay(0);
+    pid_t pid = Start();
+    ASSERT_TRUE(WaitForLine("Alternate action sequence finished"));
+    EXPECT_TRUE(runnersOf(pid).empty());
+    EXPECT_TRUE(WaitUntil([&] { return !platform::ProcessExists(leftover); }));
+    EXPECT_EQ(runnersOf(second).size(), 1u);
+    EXPECT_TRUE(othersRunner == 0 || platform::ProcessExists(othersRunner));
+    EXPECT_TRUE(Stop(pid));
+    EXPECT_TRUE(Stop(second));
 }
 
 TEST_F(Zelvane, ARunnerThatDiesShowsItsTestFailed) {
@@ -263,40 +343,77 @@ TEST_F(Zelvane, ARepliesGetsThroughAfterAFloodUsedUpTheDescriptors) {
     EXPECT_TRUE(Stop(pid));
 }
 
-// A reply counts only from the runner of its test. One whose sender keeps its end open is
-// closed unread; one whose sender closed its end counts only once the test's runner has ended.
-// After the runner's own reply, more replies for that test start nothing again.
-TEST_F(Zelvane, RepliesFromOtherProcessesStartNothing) {
-    EnableTest(true, 1, At("later"));
+// Replies that come from anyone but the runner of their test start nothing: neither once the
+// alternate start has ended the primary runners, nor when the runner is killed right after.
+class ForgedReplies : public ProgramFixture {
+protected:
+    // Sends the primary folder test's reply from each kind of sender, and waits until Zelvane
+    // has said in its trace why it counted none of them.
+    void SendFromEveryKindOfSender(int port) {
+        size_t before = Traced(" closed");
+        size_t sent = 0;
+        for (const ForeignSender& sender : kSenders) {
+            if (sender.uid != 0 && geteuid() != 0)
+                continue;
+            pid_t child = SendFromChild(sender, port, ReplyMessage(TestFolder, true));
+            int status = -1;
+            EXPECT_TRUE(WaitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }));
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << sender.name;
+            ++sent;
+        }
+        EXPECT_TRUE(WaitUntil([&] { return Traced(" closed") == before + sent; }));
+    }
+    size_t Traced(const std::string& text) const {
+        return Occurrences(
+            ReadFile(At("var/log/DebugFiles/Zelvane.") + DateTools::TodayText() + ".log"), text);
+    }
+
+    static constexpr ForeignSender kSenders[] = {
+        {"this user", 0, "127.0.0.1"},
+        {"this user from 127.0.0.2", 0, "127.0.0.2"},
+        {"this user over IPv6", 0, nullptr},
+        {"another user from 127.0.0.2", 65534, "127.0.0.2"},
+        {"another user over IPv6", 65534, nullptr},
+    };
+};
+
+TEST_F(ForgedReplies, StartNothingOnceTheAlternateStartEndedTheRunners) {
+    EnableTest(true, TestFolder, At("never"));
+    AddAction(true, "Primary", Script("primary"));
+    settings_->UseAlternateSequence(true);
+    settings_->AlternateSequenceDelay(0);
+    AddAction(false, "Alternate", Script("alternate"));
+    pid_t pid = Start();
+    int port = WaitForPort(pid);
+    ASSERT_TRUE(WaitForLine("Alternate action sequence finished"));
+    ASSERT_TRUE(WaitUntil([this] { return Runners().empty(); }));
+
+    SendFromEveryKindOfSender(port);
+    // A send-and-close as well, as many times as a forger likes.
+    for (int i = 0; i < 20; ++i)
+        Send(port, ReplyMessage(TestFolder, true));
+    EXPECT_TRUE(WaitUntil([&] { return Traced("Reply connection from port ") >= 20; }));
+    EXPECT_EQ(CountLogLines("Test Success: Primary Network Location Available"), 0);
+    EXPECT_EQ(CountLogLines("Starting Primary action sequence"), 0);
+    EXPECT_EQ(RecordOf(1), std::vector<std::string>{"start alternate"});
+    EXPECT_TRUE(Stop(pid));
+}
+
+TEST_F(ForgedReplies, StartNothingWhenTheRunnerIsKilledRightAfter) {
+    EnableTest(true, TestFolder, At("never"));
     AddAction(true, "Primary", Script("primary"));
     pid_t pid = Start();
     int port = WaitForPort(pid);
     ASSERT_TRUE(WaitUntil([this] { return Runners().size() == 1; }));
-    std::string trace = At("var/log/DebugFiles/Zelvane.") + DateTools::TodayText() + ".log";
-    auto traced = [&](const std::string& text) {
-        return WaitUntil([&] { return Occurrences(ReadFile(trace), text) > 0; });
-    };
+    pid_t runner = Runners().front();
 
-    int held = ConnectOnLoopback(port);
-    std::string reply = ReplyMessage(1, true);
-    ASSERT_EQ(write(held, reply.data(), reply.size()), static_cast<ssize_t>(reply.size()));
-    char byte = 0;
-    EXPECT_LE(read(held, &byte, 1), 0); // closed by Zelvane
-    close(held);
-    EXPECT_TRUE(traced(" closed unread: its sender is not a runner of Zelvane"));
-    Send(port, reply);
-    EXPECT_TRUE(traced("Reply ignored: the runner of its test has not ended"));
+    SendFromEveryKindOfSender(port);
+    kill(runner, SIGKILL);
+    EXPECT_TRUE(WaitForLine("Test Failed: Primary Network Location Available"));
     EXPECT_EQ(CountLogLines("Test Success: Primary Network Location Available"), 0);
-
-    std::filesystem::create_directories(At("later"));
-    ASSERT_TRUE(WaitForLine("Primary action sequence finished"));
-    for (const std::string& again : {reply, reply, ReplyMessage(99, true), reply})
-        Send(port, again);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_EQ(RecordOf(1), std::vector<std::string>{"start primary"});
-    EXPECT_EQ(CountLogLines("Test Success: Primary Network Location Available"), 1);
-    EXPECT_EQ(CountLogLines("Starting Primary action sequence"), 1);
+    EXPECT_EQ(CountLogLines("Starting Primary action sequence"), 0);
     EXPECT_TRUE(Stop(pid));
+    EXPECT_TRUE(Record().empty());
 }
 
 TEST_F(Zelvane, NewUpdateInformationOpensOnceAndItsDateIsRecorded) {

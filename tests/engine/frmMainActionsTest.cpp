@@ -1,5 +1,6 @@
 // Starting the actions of a sequence, the alternate countdown and the banner.
 #include "MainWindowFixture.h"
+#include "tests/support/MessageBoxRecorder.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -43,6 +44,29 @@ TEST_F(Actions, AnActionHoldingANulByteFailsToLaunch) {
               1);
     EXPECT_EQ(ReadFile(LogFile()).find('\0'), std::string::npos);
     EXPECT_EQ(Occurrences(TraceText(), "Failed to Launch"), 2u);
+}
+
+// Root starts nothing that another user could have named: each action shows its cross, the
+// window stays, and a box says why.
+TEST_F(Actions, AsRootAConfigurationThatAnotherUserOwnsStartsNoAction) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    AddAction(true, "First", Script("first"));
+    AddAction(true, "Second", Script("second"));
+    ASSERT_EQ(chown(SettingsFile().c_str(), 65534, 65534), 0);
+    MessageBoxRecorder boxes;
+    ASSERT_TRUE(Load());
+
+    EXPECT_EQ(IconOf("lvwPrimaryActions", "i1"), "REDCROSS");
+    EXPECT_EQ(IconOf("lvwPrimaryActions", "i2"), "REDCROSS");
+    EXPECT_FALSE(window_->isMinimized());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.shown[0].text.starts_with("The programs that \"" + SettingsFile() +
+                                                "\" names are not started: "))
+        << boxes.shown[0].text;
+    EXPECT_EQ(boxes.shown[0].icon, platform::MessageIcon::Exclamation);
+    EXPECT_EQ(CountLogLines(boxes.shown[0].text), 2);
+    EXPECT_TRUE(Record().empty());
 }
 
 TEST_F(Actions, ASequenceWithoutErrorsMinimisesTheWindow) {

@@ -1,7 +1,6 @@
 // The reply listener: which messages mark which slot, and when a sequence completes.
 #include "MainWindowFixture.h"
 
-#include <QTcpSocket>
 #include <random>
 
 namespace {
@@ -97,17 +96,20 @@ TEST_F(Listener, MalformedAndRandomDataMarksNothing) {
     }
     for (const QByteArray& message : messages)
         SendReply(message);
-    // A message split over two receive events is not put together either.
-    QTcpSocket split;
-    split.connectToHost(QHostAddress::LocalHost, window_->findChild<QTcpServer*>()->serverPort());
-    ASSERT_TRUE(split.waitForConnected(30000));
-    split.write("SUCC");
-    split.waitForBytesWritten(30000);
-    Spin(300);
-    split.write(QByteArray("ESS\x17"
-                           "1\x17"
-                           "1"));
-    split.waitForBytesWritten(30000);
+    // A message split over two receives is not put together either: the listener closes the
+    // connection after the first.
+    int split = ConnectOnLoopback(ReplyPort());
+    ASSERT_EQ(send(split, "SUCC", 4, MSG_NOSIGNAL), 4);
+    ASSERT_TRUE(SpinUntil([split] {
+        char byte;
+        return recv(split, &byte, 1, MSG_DONTWAIT) == 0;
+    }));
+    (void)send(split,
+               "ESS\x17"
+               "1\x17"
+               "1",
+               7, MSG_NOSIGNAL);
+    close(split);
     Spin(300);
 
     EXPECT_NE(IconOf("lvwPrimaryTests", "i1"), "GREENTICK");
@@ -116,55 +118,15 @@ TEST_F(Listener, MalformedAndRandomDataMarksNothing) {
     EXPECT_TRUE(SpinUntil([this] { return CountLogLines("All Primary Tests Complete") == 1; }));
 }
 
-// A runner sends its few bytes and closes: the listener holds a few dozen connections at most
-// (a new one drops the one idle longest) and drops one that has sent nothing for a few seconds,
-// so that no local process can use up its descriptors; replies still get through.
-TEST_F(Listener, HoldsAFewConnectionsAndDropsIdleOnes) {
-    EnableTest(true, 1, "/nowhere");
-    ASSERT_TRUE(Load());
-    auto* listener = window_->findChild<QTcpServer*>();
-    auto held = [listener] {
-        auto sockets = listener->findChildren<QTcpSocket*>();
-        return std::count_if(sockets.begin(), sockets.end(), [](QTcpSocket* socket) {
-            return socket->state() == QAbstractSocket::ConnectedState;
-        });
-    };
-    std::vector<std::unique_ptr<QTcpSocket>> clients;
-    auto open = [&] {
-        clients.push_back(std::make_unique<QTcpSocket>());
-        clients.back()->connectToHost(QHostAddress::LocalHost, listener->serverPort());
-        return clients.back()->waitForConnected(30000);
-    };
-    auto dropped = [](const std::unique_ptr<QTcpSocket>& client) {
-        return client->state() == QAbstractSocket::UnconnectedState;
-    };
-
-    for (int i = 0; i < 32; ++i)
-        ASSERT_TRUE(open());
-    ASSERT_TRUE(SpinUntil([&] { return held() == 32; }));
-    ASSERT_TRUE(open());
-    EXPECT_TRUE(SpinUntil([&] { return dropped(clients.front()); }));
-    EXPECT_LE(held(), 32);
-    EXPECT_TRUE(SpinUntil(
-        [&] { return held() == 0 && std::all_of(clients.begin(), clients.end(), dropped); }));
-
-    // The test found no runner and has failed meanwhile: a new run waits for it again.
-    window_->mnuRunTests_Click();
-    SendReply(QByteArray("SUCCESS\x17"
-                         "1\x17"
-                         "1"));
-    EXPECT_TRUE(SpinUntil([this] { return CountLogLines("All Primary Tests Complete") == 1; }));
-}
-
 TEST_F(Listener, ClosedConnectionsAreReleased) {
     EnableTest(true, 1, "/nowhere");
     ASSERT_TRUE(Load());
-    auto* listener = window_->findChild<QTcpServer*>();
     for (int i = 0; i < 50; ++i)
         SendReply(QByteArray::fromStdString(ReplyMessage(1, true)));
     // The first finishes the test; the others finish nothing and change nothing.
     ASSERT_TRUE(SpinUntil([this] { return CountLogLines("All Primary Tests Complete") == 1; }));
-    EXPECT_TRUE(SpinUntil([&] { return listener->findChildren<QTcpSocket*>().empty(); }));
+    EXPECT_TRUE(
+        SpinUntil([this] { return window_->findChild<ReplyListener*>()->ConnectionCount() == 0; }));
     EXPECT_EQ(CountLogLines("Test Success: Primary Network Location Available"), 1);
     EXPECT_EQ(CountLogLines("Starting Primary action sequence"), 1);
 }

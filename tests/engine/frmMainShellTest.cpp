@@ -49,7 +49,7 @@ protected:
     bool RunASequenceThatMinimises() {
         AddAction(true, "One", Script("one"), "", true);
         window_ = std::make_unique<frmMain>();
-        window_->CheckReplySenders(false);
+        window_->TrustEveryReplySender();
         window_->AssumeNotificationArea();
         return window_->Form_Load();
     }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a DESTDIR below a temporary folder and checks what lands where, the
 # desktop entries, that the installed Zelvane runs from its folder (its runner passes a test and
-# its action starts, with ZELVANE_ROOT in the temporary folder), and the Debian package.
+# its action starts, with ZELVANE_ROOT in the temporary folder), the installed step that locks
+# and shares the machine-wide configuration (as root, in a mount namespace of its own:
+# ShareAndLock.sh), and the Debian package.
 # Arguments: the build folder, the install prefix, the version, cmake and cpack.
 set -euo pipefail
 build=$1 prefix=$2 version=$3 cmake=$4 cpack=$5
@@ -40,10 +42,11 @@ DESTDIR=$stage "$cmake" --install "$build" >/dev/null
 program=$stage$prefix
 diff <(files_of "$stage") <(printf '%s\n' "$prefix/Zelvane" "$prefix/libZelvaneMessageBox.so" \
     "$prefix/ovZelvaneTester" /etc/xdg/autostart/zelvane.desktop \
-    /usr/share/applications/zelvane.desktop /usr/share/icons/hicolor/scalable/apps/zelvane.svg |
-    sort) || fail "the installed files differ from the layout (left: installed)"
-for file in Zelvane ovZelvaneTester; do
-    [ -x "$program/$file" ] || fail "$file is not executable"
+    /usr/share/applications/zelvane.desktop /usr/share/icons/hicolor/scalable/apps/zelvane.svg \
+    /usr/sbin/zelvane-access | sort) ||
+    fail "the installed files differ from the layout (left: installed)"
+for file in "$program/Zelvane" "$program/ovZelvaneTester" "$stage/usr/sbin/zelvane-access"; do
+    [ -x "$file" ] || fail "$file is not executable"
 done
 for page in index.html search.html search-index.js help.css deploying.html; do
     [ -f "$program/help/$page" ] || fail "help/$page is missing"
@@ -76,12 +79,20 @@ wait "$zelvane" || fail "Zelvane ended badly: $(cat "$work/zelvane.out")"
 zelvane=""
 log | grep -q "Zelvane is shutting down" || fail "no shutdown line; log: $(log)"
 
+echo "== locking and sharing the machine-wide configuration"
+if [ "$(id -u)" -ne 0 ] || ! unshare --mount true 2>/dev/null; then
+    echo "skipped: needs root and a mount namespace of its own"
+else
+    unshare --mount --propagation private "$(dirname "$0")/ShareAndLock.sh" \
+        "$stage/usr/sbin/zelvane-access" "$work" || fail "locking and sharing"
+fi
+
 echo "== the Debian package"
 "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null
 deb=$work/package/zelvane_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || fail "no $deb"
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in adduser libc6 libqt6widgets6 libqt6network6 libasound2; do
+for package in adduser libc6 libqt6widgets6 libasound2; do
     grep -q "\b$package\b" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Recommends)" = "libsybdb5, xdg-utils, libcap2-bin" ] ||

@@ -17,16 +17,11 @@ protected:
         setenv("DISPLAY", ":zelvane-test", 1); // never reached: Qt draws offscreen
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
-
-    static bool LoadedQt(pid_t pid) {
-        return ReadFile("/proc/" + std::to_string(pid) + "/maps").find("libQt6Widgets") !=
-               std::string::npos;
-    }
 };
 
 TEST_F(MessageBoxPlugin, ShowsTheBoxOnTheDisplay) {
     RunnerProcess runner = StartRunner("TestType=7");
-    ASSERT_TRUE(WaitUntil([&runner] { return LoadedQt(runner.Pid()); }));
+    ASSERT_TRUE(WaitUntil([&runner] { return runner.Maps("libQt6Widgets"); }));
     // The box waits for the user; the runner ends only when it is ended.
     EXPECT_EQ(runner.WaitForEnd(500ms), std::nullopt);
     EXPECT_THAT(ReadFile(ErrorFile()), Not(HasSubstr("No TCP Reply Port Specified!")));
@@ -40,7 +35,7 @@ TEST_F(MessageBoxPlugin, ATestingRunnerDoesNotLoadTheToolkit) {
     RunnerProcess runner =
         StartRunner(TesterCommandLine(listener_.Port(), TestFolder, true, At("no")));
     std::this_thread::sleep_for(1500ms);
-    EXPECT_FALSE(LoadedQt(runner.Pid()));
+    EXPECT_FALSE(runner.Maps("libQt6Widgets"));
 }
 
 TEST_F(MessageBoxPlugin, FallsBackToStandardErrorWithoutThePlugin) {

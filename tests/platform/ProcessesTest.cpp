@@ -146,25 +146,47 @@ TEST_F(Processes, AProcessIsRunningWhenNoDescriptorIsLeftToReadItsState) {
               0);
 }
 
-// A program file replaced while its process runs (an upgrade, a rebuild) reads as
-// "<path> (deleted)"; the process is still found by the path, and so is one of the new file.
-TEST_F(Processes, AProcessIsFoundByItsProgramFileAfterTheFileWasReplaced) {
+// A leftover is the user's own process of the program whose parent runs another program than
+// the one given (the program that started it has gone). A program file replaced while its
+// process runs (an upgrade, a rebuild) reads as "<path> (deleted)"; the process is still found by
+// the path, and so is one of the new file.
+TEST_F(Processes, AnOrphanIsFoundByItsProgramFileAfterTheFileWasReplaced) {
     std::string program = At("bin/sleeper");
     std::filesystem::create_directories(At("bin"));
     std::filesystem::copy_file("/bin/sleep", program);
+    std::string self = std::filesystem::read_symlink("/proc/self/exe");
     pid_t old = platform::StartProcess(program, {"1000"});
     ASSERT_NE(old, 0);
-    ASSERT_EQ(platform::FindProcessByProgram(program), old); // posix_spawn returns after exec
+    // posix_spawn returns after exec
+    EXPECT_EQ(platform::FindOrphanByProgram(program, self), 0);
+    ASSERT_EQ(platform::FindOrphanByProgram(program, At("bin/Zelvane")), old);
     std::filesystem::copy_file("/bin/sleep", At("bin/sleeper.new"));
     std::filesystem::rename(At("bin/sleeper.new"), program);
 
-    EXPECT_EQ(platform::FindProcessByProgram(program), old);
+    EXPECT_EQ(platform::FindOrphanByProgram(program, At("bin/Zelvane")), old);
     platform::EndProcess(old);
-    EXPECT_EQ(platform::FindProcessByProgram(program), 0);
+    EXPECT_EQ(platform::FindOrphanByProgram(program, At("bin/Zelvane")), 0);
     EXPECT_FALSE(platform::IsOwnChild(getppid()));
     EXPECT_TRUE(platform::IsOwnChild(old)); // ended but not reaped: the id is still ours
     waitpid(old, nullptr, 0);
     EXPECT_FALSE(platform::IsOwnChild(old));
+}
+
+TEST_F(Processes, AnotherUsersProcessIsNoOrphanOfOurs) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another user's process needs root";
+    std::string program = At("bin/sleeper");
+    std::filesystem::create_directories(At("bin"));
+    std::filesystem::copy_file("/bin/sleep", program);
+    chmod(At("").c_str(), 0755);
+    pid_t other = platform::StartProcess(
+        "setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", program, "1000"});
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::filesystem::read_symlink("/proc/" + std::to_string(other) + "/exe") == program;
+    }));
+    EXPECT_EQ(platform::FindOrphanByProgram(program, At("bin/Zelvane")), 0);
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
 }
 
 } // namespace

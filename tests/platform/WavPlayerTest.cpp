@@ -2,6 +2,7 @@
 // playing path runs without sound hardware: a null device, which takes any sound at once, and
 // the slow speaker, which plays at about the pace of real sound.
 #include "platform/WavPlayer.h"
+#include "platform/AlsaLibrary.h"
 #include "tests/support/RootFixture.h"
 #include "tests/support/SoundFiles.h"
 
@@ -67,6 +68,17 @@ TEST_F(WavPlayer, ANoSoundDeviceEndsTheSound) {
     WriteFile(At("asound.conf"), "pcm.other { type null }\n");
     ASSERT_TRUE(platform::PlayWavFile(Sound(Wav({}, 60))));
     EXPECT_TRUE(WaitForSilence());
+}
+
+TEST_F(WavPlayer, AnUnloadableSoundLibraryEndsTheSoundUnheard) {
+    SlowSpeaker speaker(root_.Path());
+    platform::SetAlsaLibraryFileForTests("libzelvane-no-such-sound.so.2");
+    bool started = platform::PlayWavFile(Sound(Wav(kCdQuality, 60)));
+    bool ended = WaitForSilence();
+    platform::SetAlsaLibraryFileForTests("");
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(speaker.Heard());
 }
 
 struct FileCase {

@@ -51,6 +51,11 @@ public:
 
     pid_t Pid() const { return pid_; }
 
+    // True when the runner has a file mapped whose path holds the name ("libasound.so").
+    bool Maps(const std::string& name) const {
+        return ReadFile("/proc/" + std::to_string(pid_) + "/maps").find(name) != std::string::npos;
+    }
+
     // The wait status once the runner has ended, nothing while it still runs after the bound.
     std::optional<int> WaitForEnd(std::chrono::milliseconds bound = 30s) {
         for (auto deadline = Clock::now() + bound; !status_;) {

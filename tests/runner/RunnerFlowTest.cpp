@@ -1,5 +1,6 @@
 // The runner's flow driven in-process, with a clock whose pauses take no time.
 #include "RunnerFixture.h"
+#include "platform/AlsaLibrary.h"
 #include "platform/Locations.h"
 #include "runner/frmMain.h"
 #include "shared/EventLog.h"
@@ -42,9 +43,20 @@ private:
 
 class RunnerFlow : public RunnerFixture {
 protected:
+    void TearDown() override { CoreTools::SetDebugLevel(0); }
+
     bool Run(FakeClock& clock, int testType, bool primary, const std::string& data) {
         frmMain form(clock);
         return form.Form_Load(TesterCommandLine(listener_.Port(), testType, primary, data));
+    }
+
+    // The debug trace, written from now on into the test's folder.
+    void StartTrace() {
+        CoreTools::SetDebugLevel(10);
+        CoreTools::SetDebugPath(At("trace/"));
+    }
+    std::string TraceText() const {
+        return ReadFile(At("trace/runner_tests.") + DateTools::TodayText() + ".log");
     }
 };
 
@@ -120,12 +132,10 @@ TEST_F(RunnerFlow, APingThatIsNotPermittedSaysWhyOnceAndGoesOn) {
     platform::IcmpCloseHandle(probe);
     if (!platform::IcmpNotPermitted(probe))
         GTEST_SKIP() << "this user may open an ICMP socket";
-    CoreTools::SetDebugLevel(10);
-    CoreTools::SetDebugPath(At("trace/"));
+    StartTrace();
     FakeClock clock;
     clock.stopAfter = 6; // broken off at the pause after the sixth failed attempt
     EXPECT_THROW(Run(clock, TestPing, true, "127.0.0.1"), StopRun);
-    CoreTools::SetDebugLevel(0);
 
     std::string cause = "Ping not permitted: this user may open no ICMP socket. Either allow one "
                         "of its groups in the sysctl net.ipv4.ping_group_range, or give the "
@@ -134,8 +144,7 @@ TEST_F(RunnerFlow, APingThatIsNotPermittedSaysWhyOnceAndGoesOn) {
     EXPECT_THAT(LogLines(),
                 ElementsAre(cause, "Test Failure (Primary Ping: 127.0.0.1 is not available"));
     int said = 0;
-    for (const std::string& line :
-         Lines(ReadFile(At("trace/runner_tests.") + DateTools::TodayText() + ".log")))
+    for (const std::string& line : Lines(TraceText()))
         said += line.ends_with(" " + cause) && line.find("WriteToLogFile") == line.npos;
     EXPECT_EQ(said, 6);
 }
@@ -223,6 +232,34 @@ TEST_F(SoundFlow, ComparesDeviceNamesWholeWithoutCase) {
             EXPECT_THROW(Run(clock, c.testType, false, c.data), StopRun);
         }
     }
+}
+
+// Without ALSA's library no device is found, though the configuration has it: the test goes on
+// and the trace says why once. A library installed while the test waits is found.
+class MissingSoundSystem : public SoundFlow {
+protected:
+    void SetUp() override {
+        SoundFlow::SetUp();
+        platform::SetAlsaLibraryFileForTests("libzelvane-no-such-sound.so.2");
+    }
+    void TearDown() override {
+        platform::SetAlsaLibraryFileForTests("");
+        SoundFlow::TearDown();
+    }
+};
+
+TEST_F(MissingSoundSystem, WaitsAndSaysWhyOnceUntilTheLibraryIsThere) {
+    StartTrace();
+    FakeClock clock;
+    clock.actionAt = 4; // the first pause, then three failed attempts
+    clock.action = [] { platform::SetAlsaLibraryFileForTests(""); };
+    ASSERT_TRUE(Run(clock, TestWaveOut, false, "Desk Speakers"));
+    EXPECT_EQ(listener_.Receive(), ReplyMessage(TestWaveOut, false));
+    EXPECT_EQ(clock.pauses.size(), 4u);
+    EXPECT_EQ(Occurrences(TraceText(), "No sound device can be found: ALSA's library (package "
+                                       "libasound2) cannot be loaded\r\n"),
+              1u);
+    EXPECT_TRUE(LogLines().empty());
 }
 
 } // namespace

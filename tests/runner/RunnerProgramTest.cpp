@@ -90,6 +90,20 @@ TEST_F(RunnerProgram, FindsASoundDeviceAddedWhileItWaits) {
     EXPECT_TRUE(LogLines().empty());
 }
 
+// ALSA's library is mapped only by a runner that looks for a sound device.
+TEST_F(RunnerProgram, OnlyASoundTestMapsTheSoundSystem) {
+    setenv("ALSA_CONFIG_PATH", At("asound.conf").c_str(), 1);
+    WriteFile(At("asound.conf"), "pcm.speakers { type null }\n");
+    RunnerProcess folder =
+        StartRunner(TesterCommandLine(listener_.Port(), TestFolder, true, At("missing")));
+    ASSERT_TRUE(WaitUntil([this] { return !LogLines().empty(); })); // its first attempt failed
+    EXPECT_FALSE(folder.Maps("libasound.so"));
+
+    RunnerProcess sound =
+        StartRunner(TesterCommandLine(listener_.Port(), TestWaveOut, true, "No Such Device"));
+    EXPECT_TRUE(WaitUntil([&sound] { return sound.Maps("libasound.so"); }));
+}
+
 // Without a usable reply port the runner says so and ends: no test, no reply, no log line.
 TEST_F(RunnerProgram, EndsWithAMessageWithoutAUsableReplyPort) {
     struct Case {

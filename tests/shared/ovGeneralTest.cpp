@@ -5,6 +5,8 @@
 #include "shared/modReg2Ini.h"
 #include "shared/toolkit/CoreTools.h"
 #include "shared/toolkit/DateTools.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/RootFixture.h"
 
 #include <sys/wait.h>
@@ -66,6 +68,35 @@ TEST_F(General, LaunchSignwell2StartsTheConfiguredProgramAndWaits) {
               "#!/bin/sh\nsleep 0.3\necho ran > \"$(dirname \"$0\")/marker\"\n");
     std::filesystem::permissions(At("sw/Signwell2"), std::filesystem::perms::owner_all);
     LaunchSignwell2();
+    EXPECT_EQ(ReadFile(At("sw/marker")), "ran\n");
+}
+
+// Root starts no program that a file which others can change names, and says why; any other
+// user starts it, with no more rights than that user's own.
+TEST_F(General, RootStartsNoProgramThatOthersCouldHaveNamed) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    RegSetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Orvanta\\Utils\\Signwell v2", "AppLocation",
+                 At("sw"), "");
+    WriteFile(At("sw/Signwell2"), "#!/bin/sh\necho ran > \"$(dirname \"$0\")/marker\"\n");
+    std::filesystem::permissions(At("sw/Signwell2"), std::filesystem::perms::owner_all);
+    std::string folder = At("var/lib/Orvanta/Utils/Signwell v2");
+    ASSERT_EQ(chmod(folder.c_str(), 02775), 0);
+    std::filesystem::create_directories(LogFolder());
+    MessageBoxRecorder boxes;
+
+    EXPECT_EQ(LaunchSignwell2(), SignwellLaunch::Refused);
+    const std::string refusal = "The programs that \"" + folder +
+                                "/Settings.ini\" names are not started: Zelvane runs as root, and "
+                                "other users can change that file (the folder \"" +
+                                folder + "\" is writable by the group root)";
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{refusal});
+    EXPECT_EQ(CountLogLines(refusal), 1);
+    EXPECT_FALSE(std::filesystem::exists(At("sw/marker")));
+    EXPECT_TRUE(InChild(
+        [&] { return BecomeNobody() && RefusalOfProgramsIn(folder + "/Settings.ini").empty(); }));
+    ASSERT_EQ(chmod(folder.c_str(), 02755), 0);
+    EXPECT_EQ(LaunchSignwell2(), SignwellLaunch::Started);
     EXPECT_EQ(ReadFile(At("sw/marker")), "ran\n");
 }
 

@@ -59,6 +59,24 @@ TEST_F(MissingClient, YesOpensTheDownloadPageOfTheSettings) {
     EXPECT_TRUE(WaitUntil([this] { return std::filesystem::exists(At("opened")); }));
 }
 
+// Root opens no page that other users could have chosen: it says why instead.
+TEST_F(MissingClient, AsRootYesOpensNoPageThatOthersCanChange) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    RegSetString(HKEY_LOCAL_MACHINE, kSettingsKey, "SqlClientDownloadPage", MarkingPage(), "");
+    std::string folder = At("var/lib/Orvanta/Zelvane v1");
+    ASSERT_EQ(chmod(folder.c_str(), 02775), 0);
+    boxes_.answer = platform::MessageAnswer::Yes;
+    EXPECT_FALSE(TestSQLServer(true));
+    ASSERT_EQ(boxes_.shown.size(), 2u);
+    EXPECT_EQ(boxes_.shown[1].text, "The programs that \"" + folder +
+                                        "/Settings.ini\" names are not started: Zelvane runs as "
+                                        "root, and other users can change that file (the folder "
+                                        "\"" +
+                                        folder + "\" is writable by the group root)");
+    EXPECT_FALSE(std::filesystem::exists(At("opened")));
+}
+
 TEST_F(MissingClient, NoOpensNothing) {
     RegSetString(HKEY_LOCAL_MACHINE, kSettingsKey, "SqlClientDownloadPage", MarkingPage(), "");
     EXPECT_FALSE(TestSQLServer(true));

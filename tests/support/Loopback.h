@@ -3,13 +3,20 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <fcntl.h>
+#include <grp.h>
+#include <mutex>
 #include <netinet/in.h>
 #include <optional>
 #include <poll.h>
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 struct LoopbackSocket {
@@ -59,36 +66,112 @@ inline bool SendOnLoopback(int port, const std::string& bytes) {
     return sent;
 }
 
-// Takes one connection at a time and reads what it sends.
+// A process of another kind than a runner that sends to a listener on 127.0.0.1: as a user of
+// its own (0: the test's user), from an IPv4 socket bound to an address of its own, or from an
+// IPv6 socket connected to the IPv4-mapped form of 127.0.0.1.
+struct ForeignSender {
+    const char* name;
+    uid_t uid = 0;
+    const char* from = "127.0.0.1"; // the IPv4 source address; nullptr for IPv6
+};
+
+// Sends the bytes to 127.0.0.1:port from a child process of the kind, which then holds its end
+// until the other side closes it (30 s at most). The child's id: it ends with status 0 when the
+// other side closed the connection, 1 when it did not, 2 when it could not send.
+inline pid_t SendFromChild(const ForeignSender& sender, int port, const std::string& bytes) {
+    pid_t child = fork();
+    if (child != 0)
+        return child;
+    if (sender.uid != 0 &&
+        (setgroups(0, nullptr) != 0 || setresgid(sender.uid, sender.uid, sender.uid) != 0 ||
+         setresuid(sender.uid, sender.uid, sender.uid) != 0))
+        _exit(2);
+    int fd = -1;
+    bool connected = false;
+    if (sender.from) {
+        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in from{}, to{};
+        from.sin_family = to.sin_family = AF_INET;
+        inet_pton(AF_INET, sender.from, &from.sin_addr);
+        to.sin_port = htons(static_cast<uint16_t>(port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected = bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+                    connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+    } else {
+        fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in6 to{};
+        to.sin6_family = AF_INET6;
+        to.sin6_port = htons(static_cast<uint16_t>(port));
+        inet_pton(AF_INET6, "::ffff:127.0.0.1", &to.sin6_addr);
+        connected = connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+    }
+    if (!connected || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        _exit(2);
+    pollfd closed{fd, POLLIN, 0};
+    char byte;
+    _exit(poll(&closed, 1, 30000) > 0 && read(fd, &byte, 1) <= 0 ? 0 : 1);
+}
+
+// Serves one connection at a time on a thread of its own, as Zelvane's listener does: reads
+// what a connection sends until its sender has ended what it sends, then closes it. The messages
+// wait, in order, to be received.
 class LoopbackListener {
 public:
     LoopbackListener() : socket_(ListenOnLoopback(8)) {
-        if (socket_.fd < 0)
+        if (socket_.fd < 0 || pipe2(stop_, O_CLOEXEC) != 0)
             throw std::runtime_error("no listener on 127.0.0.1");
+        server_ = std::thread([this] { Serve(); });
     }
-    ~LoopbackListener() { close(socket_.fd); }
+    ~LoopbackListener() {
+        (void)!write(stop_[1], "", 1);
+        server_.join();
+        for (int fd : {socket_.fd, stop_[0], stop_[1]})
+            close(fd);
+    }
     LoopbackListener(const LoopbackListener&) = delete;
     LoopbackListener& operator=(const LoopbackListener&) = delete;
 
     int Port() const { return socket_.port; }
 
-    // Everything that the next connection sends until it closes; nothing when no connection
-    // comes within the bound.
+    // What the next connection sent; nothing when none has come within the bound.
     std::optional<std::string> Receive(std::chrono::milliseconds bound = std::chrono::seconds(30)) {
-        pollfd wait{socket_.fd, POLLIN, 0};
-        if (poll(&wait, 1, static_cast<int>(bound.count())) <= 0)
+        std::unique_lock lock(mutex_);
+        if (!arrived_.wait_for(lock, bound, [this] { return !messages_.empty(); }))
             return std::nullopt;
-        int connection = accept(socket_.fd, nullptr, nullptr);
-        std::string message;
-        char buffer[256];
-        ssize_t n;
-        pollfd data{connection, POLLIN, 0};
-        while (poll(&data, 1, 30000) > 0 && (n = read(connection, buffer, sizeof buffer)) > 0)
-            message.append(buffer, static_cast<size_t>(n));
-        close(connection);
+        std::string message = std::move(messages_.front());
+        messages_.pop_front();
         return message;
     }
 
 private:
+    // Waits until fd can be read (true), or the listener is ending or the bound is up (false).
+    bool WaitFor(int fd, int milliseconds) const {
+        pollfd waits[2] = {{fd, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+        while (poll(waits, 2, milliseconds) < 0 && errno == EINTR) {
+        }
+        return waits[1].revents == 0 && waits[0].revents != 0;
+    }
+    void Serve() {
+        while (WaitFor(socket_.fd, -1)) {
+            int connection = accept4(socket_.fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection < 0)
+                continue;
+            std::string message;
+            char buffer[256];
+            ssize_t n;
+            while (WaitFor(connection, 30000) && (n = read(connection, buffer, sizeof buffer)) > 0)
+                message.append(buffer, static_cast<size_t>(n));
+            close(connection);
+            std::lock_guard lock(mutex_);
+            messages_.push_back(std::move(message));
+            arrived_.notify_all();
+        }
+    }
+
     LoopbackSocket socket_;
+    int stop_[2] = {-1, -1};
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::deque<std::string> messages_;
+    std::thread server_;
 };

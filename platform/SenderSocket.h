@@ -1,0 +1,39 @@
+// Who sent what arrives on a TCP connection from this machine, as the kernel tells it. The
+// socket-diagnostics netlink interface looks up the sender's socket by the connection's addresses
+// and ports, whatever loopback address or family (IPv4, or IPv6 with an IPv4-mapped address) it
+// comes from, and answers the user that owns that socket and its inode; a process holds the
+// socket when its descriptor table names that inode.
+#pragma once
+
+#include <optional>
+#include <sys/types.h>
+
+namespace platform {
+
+struct SenderSocket {
+    uid_t Owner = 0;         // the user that owns the sender's socket
+    unsigned long Inode = 0; // 0 once no process holds the socket any more
+};
+
+// One exact lookup per connection, at a cost that does not grow with the number of sockets on
+// the machine. Holds a netlink socket for its life.
+class SenderLookup {
+public:
+    SenderLookup();
+    ~SenderLookup();
+    SenderLookup(const SenderLookup&) = delete;
+    SenderLookup& operator=(const SenderLookup&) = delete;
+
+    // The sender's socket of the connected TCP socket fd; nothing when the kernel knows no such
+    // socket (the sender is not on this machine, or has gone) or cannot be asked.
+    std::optional<SenderSocket> SenderOf(int fd);
+
+private:
+    int netlink_ = -1;
+    unsigned sequence_ = 0;
+};
+
+// True when the process holds the socket of the inode (one of its descriptors names it).
+bool HoldsSocket(pid_t pid, unsigned long inode);
+
+} // namespace platform
