@@ -2,25 +2,60 @@
 
 #include "platform/MessageBox.h"
 #include "platform/Processes.h"
+#include "platform/qt/ChildReaper.h"
 #include "platform/qt/MousePointer.h"
 #include "shared/DebugTrace.h"
 
+#include <sys/wait.h>
+
 namespace {
 
-bool StartOpener(const std::string& target) {
+pid_t StartOpener(const std::string& target) {
     platform::qt::Hourglass hourglass;
-    return platform::OpenWithDesktop(target) != 0;
+    return platform::OpenWithDesktop(target);
 }
 
-} // namespace
-
-bool OpenOnDesktop(const std::string& target) {
-    if (StartOpener(target))
-        return true;
+void SayOpenerMissing(const std::string& target) {
     WriteDebugLog("Couldn't start xdg-open for " + target, 5, IndentNone);
     platform::ShowMessageBox("The desktop's opener xdg-open cannot be found, so " + target +
                                  " cannot be opened.\n\nInstall the package xdg-utils, which "
                                  "provides it.",
                              platform::MessageIcon::Exclamation);
-    return false;
+}
+
+// How the opener ended, when that was a failure: "" for a success.
+std::string OpenerFailure(int status) {
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status) == 0
+                   ? ""
+                   : "it ended with status " + std::to_string(WEXITSTATUS(status));
+    return "it was ended by signal " + std::to_string(WTERMSIG(status));
+}
+
+// The opener ends with a failure where the desktop has no program for the kind of file (or
+// where that program could not be started).
+void SayWhenOpenerFails(pid_t opener, const std::string& target) {
+    platform::qt::ChildReaper::Instance().WhenEnded(opener, [target](int status) {
+        std::string failure = OpenerFailure(status);
+        if (failure.empty())
+            return;
+        WriteDebugLog("xdg-open could not open " + target + ": " + failure, 5, IndentNone);
+        platform::ShowMessageBox(
+            "The desktop's opener xdg-open could not open " + target + " (" + failure +
+                ").\n\nA program that opens that kind of file is missing: install one, or "
+                "choose one for that kind of file in the desktop's settings.",
+            platform::MessageIcon::Exclamation);
+    });
+}
+
+} // namespace
+
+bool OpenOnDesktop(const std::string& target) {
+    pid_t opener = StartOpener(target);
+    if (opener == 0) {
+        SayOpenerMissing(target);
+        return false;
+    }
+    SayWhenOpenerFails(opener, target);
+    return true;
 }

@@ -12,6 +12,8 @@ namespace {
 
 const char* const kWinlogonKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
 constexpr std::int32_t kLongestDelay = 3600;
+const char* const kNoLogFolder =
+    "The Log path does not exist and could not be created.  Please choose another!";
 
 } // namespace
 
@@ -26,6 +28,8 @@ std::string CheckProgramSettings(const std::string& delayText, bool passwordTick
         return "The Delay on the alternate sequence must be between 0 and 3600 seconds!";
     if (passwordTicked && IsNoPassword(passwordDigest))
         return "You must enter a password to protect your settings!";
+    if (logPath.empty())
+        return kNoLogFolder;
     if (!logPath.starts_with('/'))
         return "The Log path must be a full path that begins with /.  Please choose another!";
     return "";
@@ -33,7 +37,7 @@ std::string CheckProgramSettings(const std::string& delayText, bool passwordTick
 
 std::string PrepareLogFolder(const std::string& logPath) {
     if (!FileTools::FolderExists(logPath) && !FileTools::CreateFolder(logPath))
-        return "The Log path does not exist and could not be created.  Please choose another!";
+        return kNoLogFolder;
     return "";
 }
 

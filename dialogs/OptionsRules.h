@@ -10,8 +10,9 @@ bool IsNoPassword(const std::string& digest);
 
 // The checks of OK, in their order: the message of the first that fails, "" when all pass. The
 // delay is the number the text begins with (0 for none) and must lie from 0 to 3600; a ticked
-// password box needs a password; the log folder must be a full path (beginning with "/"), so
-// that it names the same folder wherever the program starts. Nothing is written.
+// password box needs a password; the log folder must be given (an empty one is a folder that does
+// not exist) and be a full path (beginning with "/"), so that it names the same folder wherever
+// the program starts. Nothing is written.
 std::string CheckProgramSettings(const std::string& delayText, bool passwordTicked,
                                  const std::string& passwordDigest, const std::string& logPath);
 

@@ -73,16 +73,16 @@ void frmTestsAndActions::Form_Load() {
     QApplication::restoreOverrideCursor();
 }
 
-// Every drive of the types 1 to 6, as its mount point and label, in both lists; the mount
-// table is read once for all of them.
+// Every drive of the types 1 to 6, as its mount point and label (a drive without a label as its
+// mount point alone), in both lists; the mount table is read once for all of them.
 void frmTestsAndActions::FillDriveLists() {
     platform::DriveTable drives;
     DriveItems items;
     for (std::int32_t type = 1; type <= 6; ++type) {
         for (const std::string& mountPoint : drives.MountPointsOfType(type)) {
             std::string label = CoreTools::StripNulls(drives.VolumeLabel(mountPoint));
-            items.emplace_back(QString::fromStdString(mountPoint + "  (" + label + ")"),
-                               QString::fromStdString(mountPoint));
+            std::string text = label.empty() ? mountPoint : mountPoint + "  (" + label + ")";
+            items.emplace_back(QString::fromStdString(text), QString::fromStdString(mountPoint));
         }
     }
     SortByText(items);

@@ -7,12 +7,14 @@
 #include "shared/CSettings.h"
 
 #include <QElapsedTimer>
+#include <QPoint>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QGroupBox;
@@ -88,6 +90,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -105,8 +108,9 @@ private:
     void mTrayIcon_Activated(QSystemTrayIcon::ActivationReason reason);
     void Form_Resize(bool fromWindowSystem);
     void tmrHideToTray_Timer();
-    // Cancels a pending hide and shows the window in the normal state.
+    // Cancels a pending hide and shows the window in the normal state, a hidden one where it was.
     void ShowNormal();
+    void ReturnToPlace();
     void MinimiseToTray();
     void picSweep_Resize();
     void lblORVWebsite_Click();
@@ -147,6 +151,8 @@ private:
     bool mAssumeNotificationArea = false;
     // Since the last restore that the window system has not yet reported as a normal window.
     QElapsedTimer mSinceRestore;
+    // Where the window system last showed the window; a restore brings it back there.
+    std::optional<QPoint> mPlace;
 
     QWidget* picSweep = nullptr;
     QLabel* imgLogo = nullptr;

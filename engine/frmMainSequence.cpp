@@ -99,14 +99,14 @@ void frmMain::StartRunner(int slot) {
     CoreTools::ProcessInfo info;
     // The runner joins its arguments with blanks: the whole line goes as one argument.
     std::string program = platform::JoinPath(platform::ProgramFolder(), kRunnerFileName);
-    CoreTools::RunProgram(program, {line}, false, info);
+    CoreTools::RunProgram(program, {line}, false, CoreTools::kShowHidden, info);
     Apply(mEngine.RunnerStarted(slot, info.ProcessId));
 }
 
 void frmMain::StartInitTool(const std::string& line) {
     CoreTools::ProcessInfo info;
     CoreTools::RunProgram(platform::JoinPath(platform::ProgramFolder(), "InitTool/ZelvaneInit"),
-                          platform::SplitCommandLine(line), false, info);
+                          platform::SplitCommandLine(line), false, CoreTools::kShowDefault, info);
 }
 
 void frmMain::TerminateTests() {
@@ -170,13 +170,14 @@ void frmMain::EnableCommands(bool enabled) {
 }
 
 // Starts the action's program with its command line split into arguments (never through a
-// shell). Linux has no general way to start a program minimised: every program starts
-// normally.
+// shell), minimised when the action says so.
 void frmMain::LaunchAction(int index) {
     const ActionRecord action = mEngine.Tables().Actions[static_cast<size_t>(index)];
     CoreTools::ProcessInfo info;
+    std::int32_t show =
+        action.StartMinimized ? CoreTools::kShowMinimisedNoActivate : CoreTools::kShowNormal;
     bool started =
         CoreTools::RunProgram(action.Data, platform::SplitCommandLine(action.CommandLine),
-                              action.WaitFor, info) != 0;
+                              action.WaitFor, show, info) != 0;
     Apply(mEngine.ActionLaunched(index, started));
 }

@@ -1,9 +1,11 @@
 // The window's state between the screen and the notification area: a minimised window hides,
-// and a restore brings it back normal, whenever the window system's own word on an earlier
-// minimise arrives.
+// and a restore brings it back normal where it was, whenever the window system's own word on an
+// earlier minimise arrives.
 #include "engine/frmMain.h"
 
 #include <QEvent>
+#include <QMoveEvent>
+#include <QWindow>
 
 namespace {
 
@@ -40,6 +42,15 @@ void frmMain::Form_Resize(bool fromWindowSystem) {
         tmrHideToTray.start();
 }
 
+// The window's place, as the window system reports it while the window is on the screen, is
+// where a restore brings it back: a window manager places a window that is shown anew where it
+// likes, unless the window asks for its place.
+void frmMain::moveEvent(QMoveEvent* event) {
+    if (event->spontaneous() && isVisible() && !isMinimized())
+        mPlace = geometry().topLeft();
+    QWidget::moveEvent(event);
+}
+
 void frmMain::tmrHideToTray_Timer() {
     if (isMinimized())
         hide();
@@ -48,8 +59,18 @@ void frmMain::tmrHideToTray_Timer() {
 void frmMain::ShowNormal() {
     tmrHideToTray.stop();
     mSinceRestore.start();
+    if (mPlace && isHidden())
+        ReturnToPlace();
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
+}
+
+// Qt hands a position on to the window system only when it differs from the one Qt holds, which
+// a window that the window manager withdrew may no longer have: the position goes there through
+// a step beside it.
+void frmMain::ReturnToPlace() {
+    windowHandle()->setPosition(*mPlace + QPoint(1, 0));
+    windowHandle()->setPosition(*mPlace);
 }
 
 void frmMain::MinimiseToTray() {

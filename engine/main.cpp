@@ -1,9 +1,12 @@
 // Zelvane: waits at the start of a workstation until the resources that its software needs are
 // there, then starts that software. The only argument is the debug switch "/DEBUG".
+#include "engine/Pictures.h"
 #include "engine/frmMain.h"
 #include "platform/qt/ChildReaper.h"
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/SessionEnd.h"
+#include "platform/qt/X11Minimiser.h"
+#include "shared/DebugTrace.h"
 
 #include <QApplication>
 #include <cstdlib>
@@ -14,9 +17,13 @@ int Run(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Zelvane");
     QApplication::setQuitOnLastWindowClosed(false);
+    // Every window without an icon of its own, the message boxes among them, shows the program's.
+    QApplication::setWindowIcon(Pictures::WindowIcon());
     platform::qt::InstallChildReaper();
     platform::qt::InstallQtMessageBoxHandler();
     platform::qt::InstallTopLevelWindowCounter();
+    platform::qt::InstallWindowMinimiser(
+        [](const std::string& note) { WriteDebugLog(note, 5, IndentNone); });
 
     frmMain window;
     QObject::connect(&window, &frmMain::Unloaded, &app, [] { QCoreApplication::exit(0); });

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <linux/capability.h>
+#include <map>
 #include <spawn.h>
 #include <string_view>
 #include <sys/file.h>
@@ -66,6 +67,27 @@ ProcessStat StatOf(pid_t pid) {
 
 char ProcessState(pid_t pid) {
     return StatOf(pid).State;
+}
+
+// The ids of the processes listed in /proc.
+std::vector<pid_t> ProcessIds() {
+    std::vector<pid_t> ids;
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return ids;
+    while (const dirent* entry = readdir(proc)) {
+        char* end = nullptr;
+        long pid = std::strtol(entry->d_name, &end, 10);
+        if (*end == 0 && pid > 0)
+            ids.push_back(static_cast<pid_t>(pid));
+    }
+    closedir(proc);
+    return ids;
+}
+
+std::function<void(pid_t)>& WindowMinimiser() {
+    static std::function<void(pid_t)> minimiser;
+    return minimiser;
 }
 
 // True when the process's real and effective users are this process's user.
@@ -196,6 +218,15 @@ void SetChildWaiter(std::function<void(pid_t)> waiter) {
     ChildWaiter() = std::move(waiter);
 }
 
+void MinimiseWindowsOf(pid_t pid) {
+    if (const auto& minimiser = WindowMinimiser())
+        minimiser(pid);
+}
+
+void SetWindowMinimiser(std::function<void(pid_t)> minimiser) {
+    WindowMinimiser() = std::move(minimiser);
+}
+
 std::vector<std::string> SplitCommandLine(const std::string& line) {
     std::vector<std::string> arguments;
     std::string current;
@@ -236,26 +267,31 @@ std::vector<std::string> SplitCommandLine(const std::string& line) {
 }
 
 pid_t FindOrphanByProgram(const std::string& path, const std::string& parentPath) {
-    DIR* proc = opendir("/proc");
-    if (!proc)
-        return 0;
-    pid_t found = 0;
-    while (const dirent* entry = readdir(proc)) {
-        char* end = nullptr;
-        long pid = std::strtol(entry->d_name, &end, 10);
-        if (*end != 0 || pid <= 0)
-            continue;
-        auto id = static_cast<pid_t>(pid);
+    for (pid_t id : ProcessIds()) {
         if (!RunsProgram(id, path))
             continue;
         ProcessStat stat = StatOf(id);
-        if (stat.State != 'Z' && IsOwnUsers(id) && !RunsProgram(stat.Parent, parentPath)) {
-            found = id;
-            break;
-        }
+        if (stat.State != 'Z' && IsOwnUsers(id) && !RunsProgram(stat.Parent, parentPath))
+            return id;
     }
-    closedir(proc);
-    return found;
+    return 0;
+}
+
+std::set<pid_t> ProcessAndDescendants(pid_t pid) {
+    std::multimap<pid_t, pid_t> children;
+    for (pid_t id : ProcessIds())
+        children.emplace(StatOf(id).Parent, id);
+    std::set<pid_t> tree{pid};
+    std::vector<pid_t> pending{pid};
+    while (!pending.empty()) {
+        pid_t parent = pending.back();
+        pending.pop_back();
+        auto [first, last] = children.equal_range(parent);
+        for (auto child = first; child != last; ++child)
+            if (tree.insert(child->second).second)
+                pending.push_back(child->second);
+    }
+    return tree;
 }
 
 bool ProcessExists(pid_t pid) {

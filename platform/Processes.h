@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -36,6 +37,12 @@ void WaitForChild(pid_t pid);
 void SetChildStartHook(std::function<void(pid_t)> hook);
 void SetChildWaiter(std::function<void(pid_t)> waiter);
 
+// Minimises the top-level windows that the started program, or a process it started, opens in
+// the first seconds after its start, without holding up the caller. Without a minimiser (the
+// default; a program with a desktop installs one) nothing is minimised.
+void MinimiseWindowsOf(pid_t pid);
+void SetWindowMinimiser(std::function<void(pid_t)> minimiser);
+
 // Splits a command line into arguments with shell-like quoting: blanks separate arguments,
 // single quotes take everything literally, double quotes and backslashes work as in a shell.
 // Nothing is expanded.
@@ -45,6 +52,10 @@ std::vector<std::string> SplitCommandLine(const std::string& line);
 // run parentPath (so the program that started it has gone), 0 if none. A process whose program
 // file was replaced or deleted while it ran counts as well.
 pid_t FindOrphanByProgram(const std::string& path, const std::string& parentPath);
+
+// The process and every process descended from it that runs now (or has ended and not been
+// reaped yet).
+std::set<pid_t> ProcessAndDescendants(pid_t pid);
 
 // True when the process exists, has not ended and belongs to a user we may inspect.
 bool ProcessExists(pid_t pid);

@@ -35,13 +35,24 @@ void ChildReaper::Watch(pid_t pid) {
 }
 
 void ChildReaper::Reap(pid_t pid) {
-    while (waitpid(pid, nullptr, WNOHANG) < 0 && errno == EINTR) {
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) < 0 && errno == EINTR) {
     }
     if (QObject* notifier = mWatches.take(pid)) {
         static_cast<QSocketNotifier*>(notifier)->setEnabled(false);
         notifier->deleteLater();
     }
+    for (const auto& done : mEndHandlers.values(pid))
+        done(status);
+    mEndHandlers.remove(pid);
     emit ChildEnded(pid);
+}
+
+bool ChildReaper::WhenEnded(pid_t pid, std::function<void(int status)> done) {
+    if (!mWatches.contains(pid))
+        return false;
+    mEndHandlers.insert(pid, std::move(done));
+    return true;
 }
 
 void ChildReaper::WaitFor(pid_t pid) {

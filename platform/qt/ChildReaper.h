@@ -5,7 +5,9 @@
 #pragma once
 
 #include <QHash>
+#include <QMultiHash>
 #include <QObject>
+#include <functional>
 #include <sys/types.h>
 
 namespace platform::qt {
@@ -20,6 +22,9 @@ public:
     void Watch(pid_t pid);
     // Returns when the child has ended (or at once when it is not watched and already gone).
     void WaitFor(pid_t pid);
+    // Calls done with the child's wait status once the child has ended and been reaped, before
+    // ChildEnded; false, and done is never called, when the child is not watched.
+    bool WhenEnded(pid_t pid, std::function<void(int status)> done);
 
 signals:
     void ChildEnded(pid_t pid);
@@ -29,6 +34,7 @@ private:
     void Reap(pid_t pid);
 
     QHash<pid_t, QObject*> mWatches;
+    QMultiHash<pid_t, std::function<void(int)>> mEndHandlers;
 };
 
 // Installs the reaper as the child-start hook and the waiter of platform/Processes.h.

@@ -131,8 +131,10 @@ std::int16_t FilterKeyAscii(std::int16_t keyAscii, std::int32_t mode) {
 }
 
 pid_t RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                 bool waitForEnd, ProcessInfo& processInfo) {
+                 bool waitForEnd, std::int32_t showState, ProcessInfo& processInfo) {
     processInfo.ProcessId = platform::StartProcess(program, arguments);
+    if (processInfo.ProcessId != 0 && showState == kShowMinimisedNoActivate)
+        platform::MinimiseWindowsOf(processInfo.ProcessId);
     if (processInfo.ProcessId != 0 && waitForEnd)
         platform::WaitForChild(processInfo.ProcessId);
     return processInfo.ProcessId;

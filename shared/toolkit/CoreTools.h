@@ -50,10 +50,19 @@ struct ProcessInfo {
     pid_t ProcessId = 0;
 };
 
+// The show states of RunProgram.
+constexpr std::int32_t kShowHidden = 0;
+constexpr std::int32_t kShowNormal = 1;
+constexpr std::int32_t kShowMinimisedNoActivate = 7;
+constexpr std::int32_t kShowDefault = 10;
+
 // Starts program with the arguments; with waitForEnd it returns after the program has ended.
-// The result is the process id, 0 when the program was not started.
+// The result is the process id, 0 when the program was not started. A program started
+// minimised (kShowMinimisedNoActivate) has its first windows minimised as they appear, where the
+// desktop can (platform::MinimiseWindowsOf); the other show states start it as it opens itself,
+// since no program can be made to start hidden.
 pid_t RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                 bool waitForEnd, ProcessInfo& processInfo);
+                 bool waitForEnd, std::int32_t showState, ProcessInfo& processInfo);
 
 // True when another instance of this program runs for the user (this call then fails to take
 // the instance lock; the first caller keeps it for the life of the process).

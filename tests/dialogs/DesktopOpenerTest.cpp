@@ -1,8 +1,10 @@
 // Opening with the desktop from the windows: the opener gets the target, and an opener that is
-// missing is named to the user and in the debug trace; the about box's links go this way.
+// missing, or that fails for want of a program for the file, is named to the user and in the
+// debug trace; the about box's links go this way.
 #include "dialogs/DesktopOpener.h"
 #include "DialogFixture.h"
 #include "dialogs/frmAbout.h"
+#include "platform/qt/ChildReaper.h"
 #include "shared/ProductInfo.h"
 #include "shared/toolkit/CoreTools.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -18,10 +20,8 @@ using ::testing::IsEmpty;
 
 class Opener : public DialogFixture {
 protected:
-    // The trace written while the opener is missing (the PATH an empty folder).
-    std::string WithoutOpener(const std::function<void()>& act) {
-        std::filesystem::create_directories(At("empty"));
-        ScopedEnvironment path("PATH", At("empty"));
+    // The trace written while the act runs.
+    std::string Traced(const std::function<void()>& act) {
         CoreTools::SetDebugLevel(10);
         CoreTools::SetDebugPath(At("trace/"));
         act();
@@ -30,6 +30,12 @@ protected:
         for (const auto& file : std::filesystem::directory_iterator(At("trace")))
             trace += ReadFile(file.path());
         return trace;
+    }
+    // The trace written while the opener is missing (the PATH an empty folder).
+    std::string WithoutOpener(const std::function<void()>& act) {
+        std::filesystem::create_directories(At("empty"));
+        ScopedEnvironment path("PATH", At("empty"));
+        return Traced(act);
     }
     static std::string Missing(const std::string& target) {
         return "The desktop's opener xdg-open cannot be found, so " + target +
@@ -51,6 +57,36 @@ TEST_F(Opener, AMissingOpenerIsNamedWithItsPackage) {
     EXPECT_THAT(boxes_.Texts(), ElementsAre(Missing(At("notes.log"))));
     EXPECT_EQ(boxes_.shown.at(0).icon, platform::MessageIcon::Exclamation);
     EXPECT_THAT(trace, HasSubstr("Couldn't start xdg-open for " + At("notes.log") + "\r\n"));
+}
+
+// xdg-open ends with status 3 where the desktop has no program for the kind of file; the
+// opener that succeeds beside it says nothing.
+TEST_F(Opener, AnOpenerThatFailsNamesTheMissingProgramAndTheFile) {
+    FakeDesktopOpener("echo \"pid $$\" >> '" + At("record.txt") +
+                      "'\ncase \"$1\" in *.xyz) exit 3 ;; esac\n");
+    std::set<std::string> ended; // "pid N" of each child reaped
+    QObject counting;            // the record ends with the test
+    QObject::connect(&platform::qt::ChildReaper::Instance(), &platform::qt::ChildReaper::ChildEnded,
+                     &counting,
+                     [&ended](pid_t pid) { ended.insert("pid " + std::to_string(pid)); });
+    std::string trace = Traced([&] {
+        EXPECT_TRUE(OpenOnDesktop(At("notes.log")));
+        EXPECT_TRUE(OpenOnDesktop(At("drawing.xyz")));
+        std::vector<std::string> record = RecordOf(6);
+        EXPECT_TRUE(SpinUntil([&] {
+            return std::all_of(record.begin(), record.end(), [&ended](const std::string& line) {
+                return !line.starts_with("pid ") || ended.count(line);
+            });
+        }));
+    });
+    EXPECT_THAT(boxes_.Texts(),
+                ElementsAre("The desktop's opener xdg-open could not open " + At("drawing.xyz") +
+                            " (it ended with status 3).\n\nA program that opens that kind of file "
+                            "is missing: install one, or choose one for that kind of file in the "
+                            "desktop's settings."));
+    EXPECT_EQ(boxes_.shown.at(0).icon, platform::MessageIcon::Exclamation);
+    EXPECT_THAT(trace, HasSubstr("xdg-open could not open " + At("drawing.xyz") +
+                                 ": it ended with status 3\r\n"));
 }
 
 TEST_F(Opener, TheAboutBoxsSupportPageSaysWhenTheOpenerIsMissing) {

@@ -216,20 +216,24 @@ TEST_F(Options, ALogFolderThatCannotBeCreatedIsRefused) {
 }
 
 // A log folder that is no full path is refused before anything is made or written: a relative
-// one would land wherever the program happens to start.
+// one would land wherever the program happens to start. An empty one is a folder that does not
+// exist.
 TEST_F(Options, ALogFolderThatIsNoFullPathIsRefused) {
     std::filesystem::create_directories(At("work"));
     std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(At("work"));
     std::string settings = SettingsText();
-    for (const char* typed : {"--help", "-logs", "logs", ""}) {
+    const std::string relative =
+        "The Log path must be a full path that begins with /.  Please choose another!";
+    const std::string missing =
+        "The Log path does not exist and could not be created.  Please choose another!";
+    for (auto [typed, refusal] : {std::pair{"--help", relative}, std::pair{"-logs", relative},
+                                  std::pair{"logs", relative}, std::pair{"", missing}}) {
         boxes_.shown.clear();
         Open();
         TypeOver(dialog_.get(), "txtLogPath", typed);
         Click(dialog_.get(), "cmdOK");
-        EXPECT_THAT(boxes_.Texts(), ElementsAre("The Log path must be a full path that begins "
-                                                "with /.  Please choose another!"))
-            << typed;
+        EXPECT_THAT(boxes_.Texts(), ElementsAre(refusal)) << typed;
         EXPECT_EQ(boxes_.shown.at(0).icon, platform::MessageIcon::Exclamation) << typed;
         EXPECT_TRUE(dialog_->isVisible()) << typed;
     }

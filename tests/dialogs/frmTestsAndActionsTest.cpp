@@ -46,10 +46,10 @@ TEST_F(TestsAndActions, LoadsBothSequencesFromTheSettings) {
     EXPECT_EQ(Field("txtUNC", 0)->text(), "/srv/share");
     EXPECT_EQ(Field("txtPingServer", 1)->text(), "backup"); // loaded though the test is off
     for (int i : {0, 1})
-        EXPECT_THAT(Items(List("cboDrive", i)),
-                    ElementsAre("/  ()", "/media/u/STICK  ()", "/mnt/backup  (Backup)",
-                                "/mnt/nas  (nas:/vol)"));
-    EXPECT_EQ(List("cboDrive", 0)->currentText(), "/media/u/STICK  ()");
+        EXPECT_THAT(
+            Items(List("cboDrive", i)),
+            ElementsAre("/", "/media/u/STICK", "/mnt/backup  (Backup)", "/mnt/nas  (nas:/vol)"));
+    EXPECT_EQ(List("cboDrive", 0)->currentText(), "/media/u/STICK");
     EXPECT_EQ(List("cboDrive", 1)->currentIndex(), -1); // stored in another letter case
     EXPECT_EQ(List("cboAudioOut", 0)->currentText(), "Desk Speakers");
     EXPECT_EQ(List("CboAudioIn", 0)->currentIndex(), -1); // that device is gone
@@ -108,7 +108,7 @@ TEST_F(TestsAndActions, TheDriveListPreselectsTheStoredMountPointElseTheLastOne)
     for (const Case& c : {
              Case{"test off", "PrimaryTest2Data=/\r\n", "/mnt/nas  (nas:/vol)"},
              Case{"on, nothing stored", "PrimaryTest2Enabled=1\r\n", "/mnt/nas  (nas:/vol)"},
-             Case{"on, stored", "PrimaryTest2Enabled=1\r\nPrimaryTest2Data=/\r\n", "/  ()"},
+             Case{"on, stored", "PrimaryTest2Enabled=1\r\nPrimaryTest2Data=/\r\n", "/"},
              Case{"on, not there", "PrimaryTest2Enabled=1\r\nPrimaryTest2Data=/mnt/gone\r\n", ""},
              Case{"on, another case", "PrimaryTest2Enabled=1\r\nPrimaryTest2Data=/MNT/NAS\r\n", ""},
          }) {

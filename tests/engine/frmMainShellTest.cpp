@@ -1,5 +1,5 @@
 // The window's shell: the window's unload, and the window between the screen and the
-// notification area when the window system reports its states late.
+// notification area when the window system reports its states late, and its place.
 #include "MainWindowFixture.h"
 
 #include <QEventLoop>
@@ -107,6 +107,30 @@ TEST_F(TrayRestore, TheUsersOwnMinimiseAWhileAfterARestoreHides) {
     ReportMinimised();
     Spin(50);
     EXPECT_FALSE(window_->isVisible());
+}
+
+// The window comes back from the notification area where the window system last showed it,
+// whatever place the hidden window had meanwhile. (A window manager places a window that is shown
+// anew where it likes unless the window asks for its place; the offscreen screen places it as
+// asked, so only the place kept and given back shows here.)
+TEST_F(TrayRestore, TheWindowComesBackWhereItWas) {
+    if (QGuiApplication::platformName() != "offscreen")
+        GTEST_SKIP() << "only the offscreen screen places the window as asked";
+    ASSERT_TRUE(RunASequenceThatMinimises());
+    ClickTrayIcon();
+    const QPoint place(140, 90);
+    QWindow* window = window_->windowHandle();
+    window->setPosition(place); // the user moves the window
+    ASSERT_TRUE(SpinUntil([this, place] { return window_->geometry().topLeft() == place; }));
+    window_->showMinimized();
+    ASSERT_TRUE(SpinUntil([this] { return !window_->isVisible(); }));
+    window->setPosition(place + QPoint(300, 200));
+    Spin(50);
+
+    ClickTrayIcon();
+    Spin(50);
+    EXPECT_TRUE(ShownNormal());
+    EXPECT_EQ(window_->geometry().topLeft(), place);
 }
 
 INSTANTIATE_TEST_SUITE_P(LateStates, TrayRestore,

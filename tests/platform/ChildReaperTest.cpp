@@ -16,7 +16,7 @@ TEST(ChildReaper, WaitingForAProgramKeepsTimersRunning) {
     timer.start(10);
     CoreTools::ProcessInfo info;
     auto started = std::chrono::steady_clock::now();
-    ASSERT_NE(CoreTools::RunProgram("/bin/sleep", {"0.4"}, true, info), 0);
+    ASSERT_NE(CoreTools::RunProgram("/bin/sleep", {"0.4"}, true, CoreTools::kShowNormal, info), 0);
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(400));
     EXPECT_GE(ticks, 5);
     EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(info.ProcessId)));
@@ -28,7 +28,7 @@ TEST(ChildReaper, ChildrenThatAreNotWaitedForAreReapedAndLeaveNoDescriptor) {
     std::vector<std::string> entries;
     for (int i = 0; i < 20; ++i) {
         CoreTools::ProcessInfo info;
-        ASSERT_NE(CoreTools::RunProgram("/bin/true", {}, false, info), 0);
+        ASSERT_NE(CoreTools::RunProgram("/bin/true", {}, false, CoreTools::kShowNormal, info), 0);
         entries.push_back("/proc/" + std::to_string(info.ProcessId));
     }
     EXPECT_TRUE(SpinUntil([&entries] {

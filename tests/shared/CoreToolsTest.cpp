@@ -61,8 +61,9 @@ TEST(CoreTools, PadTextPadsOnTheLeft) {
 TEST(CoreTools, RunProgramStartsFromAnArgumentVector) {
     CoreTools::ProcessInfo info;
     std::string marker = testing::TempDir() + "/run-program-" + std::to_string(getpid());
-    EXPECT_NE(CoreTools::RunProgram(
-                  "sh", {"-c", "sleep 0.2; echo \"$1\" > \"$2\"", "sh", "a b", marker}, true, info),
+    EXPECT_NE(CoreTools::RunProgram("sh",
+                                    {"-c", "sleep 0.2; echo \"$1\" > \"$2\"", "sh", "a b", marker},
+                                    true, CoreTools::kShowNormal, info),
               0);
     EXPECT_NE(info.ProcessId, 0);
     std::ifstream written(marker);
@@ -70,8 +71,10 @@ TEST(CoreTools, RunProgramStartsFromAnArgumentVector) {
     std::getline(written, line);
     EXPECT_EQ(line, "a b"); // waited for, and the argument arrived whole
     std::remove(marker.c_str());
-    EXPECT_EQ(CoreTools::RunProgram("/no/such/program", {}, true, info), 0);
-    EXPECT_EQ(CoreTools::RunProgram("no-such-program-anywhere", {}, false, info), 0);
+    EXPECT_EQ(CoreTools::RunProgram("/no/such/program", {}, true, CoreTools::kShowNormal, info), 0);
+    EXPECT_EQ(
+        CoreTools::RunProgram("no-such-program-anywhere", {}, false, CoreTools::kShowNormal, info),
+        0);
 }
 
 } // namespace

@@ -87,9 +87,10 @@ protected:
     }
 
     // From here to the end of the test, opening a document or page with the desktop reaches a
-    // fake "xdg-open" (first on the PATH) that only records its arguments.
-    void FakeDesktopOpener() {
-        Script("xdg-open");
+    // fake "xdg-open" (first on the PATH) that records its arguments, then runs the extra
+    // commands.
+    void FakeDesktopOpener(const std::string& extra = "") {
+        Script("xdg-open", extra);
         openerPath_.emplace("PATH", At("scripts") + ":" + ScopedEnvironment::Value("PATH"));
     }
 
