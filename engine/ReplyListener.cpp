@@ -6,8 +6,6 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
-#include <cerrno>
-#include <unistd.h>
 
 namespace {
 
@@ -70,7 +68,7 @@ void ReplyListener::AcceptWaiting() {
             Take(fd, port);
             continue;
         }
-        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
+        if (fd == platform::kAcceptFailed)
             PauseAccepting();
         return;
     }
@@ -90,21 +88,20 @@ void ReplyListener::PauseAccepting() {
 // at once, unread.
 void ReplyListener::Take(int fd, int port) {
     std::optional<platform::SenderSocket> sender = mLookup.SenderOf(fd);
-    const char* why = !sender                      ? "its sender cannot be found"
-                      : sender->Owner != geteuid() ? "its sender belongs to another user"
-                                                   : nullptr;
+    const char* why = !sender            ? "its sender cannot be found"
+                      : !sender->OwnUser ? "its sender belongs to another user"
+                                         : nullptr;
     if (why) {
         platform::CloseSocket(fd);
         Trace(ConnectionName(port) + " closed unread: " + why);
         return;
     }
     MakeRoom();
-    auto* connection =
-        mConnections
-            .emplace_back(std::make_unique<Connection>(
-                Connection{fd, port, sender->Inode,
-                           new QSocketNotifier(fd, QSocketNotifier::Read, this), new QTimer(this)}))
-            .get();
+    auto* readable = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    auto* idle = new QTimer(this);
+    mConnections.push_back(
+        std::make_unique<Connection>(Connection{fd, port, sender->Inode, readable, idle}));
+    Connection* connection = mConnections.back().get();
     connect(connection->Readable, &QSocketNotifier::activated, this,
             [this, connection] { Read(connection); });
     connection->Idle->setSingleShot(true);

@@ -34,7 +34,11 @@ int AcceptConnection(int listener, int& senderPort) {
     int fd = accept4(listener, reinterpret_cast<sockaddr*>(&sender), &size,
                      SOCK_NONBLOCK | SOCK_CLOEXEC);
     senderPort = ntohs(sender.sin_port);
-    return fd;
+    if (fd >= 0)
+        return fd;
+    // A connection that its sender reset before it was taken is no failure of the listener.
+    bool none = errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED;
+    return none ? kNoConnectionWaiting : kAcceptFailed;
 }
 
 // A sender that keeps sending is read up to a bound: what stands beyond it belongs to a later

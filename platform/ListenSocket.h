@@ -10,8 +10,11 @@ namespace platform {
 // A socket listening on 127.0.0.1 at the port; -1 when the port cannot be had.
 int ListenOnLoopbackPort(std::uint16_t port);
 
-// The next connection waiting on the listening socket, with the sender's port; -1 with errno
-// set when none can be taken (EAGAIN when none waits).
+// What AcceptConnection gives when it takes no connection.
+inline constexpr int kNoConnectionWaiting = -1;
+inline constexpr int kAcceptFailed = -2; // no descriptor left, say
+
+// The next connection waiting on the listening socket, with the sender's port.
 int AcceptConnection(int listener, int& senderPort);
 
 struct Arrived {

@@ -79,7 +79,7 @@ std::optional<SenderSocket> SenderLookup::SenderOf(int fd) {
             header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
             return std::nullopt; // an error answer: no such socket
         const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
-        return SenderSocket{found->idiag_uid, found->idiag_inode};
+        return SenderSocket{found->idiag_uid == geteuid(), found->idiag_inode};
     }
 }
 

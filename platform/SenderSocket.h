@@ -11,7 +11,7 @@
 namespace platform {
 
 struct SenderSocket {
-    uid_t Owner = 0;         // the user that owns the sender's socket
+    bool OwnUser = false;    // the sender's socket belongs to this process's user
     unsigned long Inode = 0; // 0 once no process holds the socket any more
 };
 
