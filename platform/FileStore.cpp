@@ -402,7 +402,9 @@ int ChangeOnce(const std::string& path, const Change& change, std::optional<mode
             return error;
         RemoveLeftoverTemporaries(file);
     }
-    const std::optional<std::string> before = text;
+    std::optional<std::string> before; // kept only where a save may put it back
+    if (currentSave)
+        before = text;
     if (!change(text))
         return 0;
     Ownership ownership{mode, std::nullopt};
