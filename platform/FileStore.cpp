@@ -129,24 +129,27 @@ bool WriteAll(int fd, const std::string& text) {
 
 // Where the link at path leads, when a writer may follow it: a link of this process's user, or
 // of the owner of the folder that holds it. Nothing, with the reason in error, for another
-// user's link (or when path is no link: too many links in the folders above it).
+// user's link (or when path is no link: too many links in the folders above it). The link is
+// opened itself, so that its owner and its target are the same link's.
 std::optional<std::string> TrustedTarget(const std::string& path, int& error) {
-    struct stat link {};
+    FileDescriptor link(open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
     struct stat folder {};
-    if (lstat(path.c_str(), &link) != 0 || stat(FolderOf(path).c_str(), &folder) != 0) {
+    if (!link.valid() || fstat(link.get(), &info) != 0 ||
+        stat(FolderOf(path).c_str(), &folder) != 0) {
         error = errno;
         return std::nullopt;
     }
-    if (!S_ISLNK(link.st_mode)) {
+    if (!S_ISLNK(info.st_mode)) {
         error = ELOOP;
         return std::nullopt;
     }
-    if (link.st_uid != geteuid() && link.st_uid != folder.st_uid) {
+    if (info.st_uid != geteuid() && info.st_uid != folder.st_uid) {
         error = kForeignLink;
         return std::nullopt;
     }
     char target[PATH_MAX];
-    ssize_t size = readlink(path.c_str(), target, sizeof target);
+    ssize_t size = readlinkat(link.get(), "", target, sizeof target);
     if (size < 0 || static_cast<size_t>(size) == sizeof target) {
         error = size < 0 ? errno : ENAMETOOLONG;
         return std::nullopt;
