@@ -383,10 +383,10 @@ bool StillInPlace(int fd, const std::string& file) {
 
 // A change of a file's text: given the text (nothing: no file), it sets the new one (nothing:
 // remove the file) and answers whether it changed anything.
-using Change = std::function<bool(std::optional<std::string>& text)>;
+using TextChange = std::function<bool(std::optional<std::string>& text)>;
 
 // Changes the file once, under the lock on it: 0, kReplacedMeanwhile, or the failure.
-int ChangeOnce(const std::string& path, const Change& change, std::optional<mode_t> mode) {
+int ChangeOnce(const std::string& path, const TextChange& change, std::optional<mode_t> mode) {
     std::string file;
     int error = 0;
     FileDescriptor fd(OpenTrusted(path, O_RDONLY, file, error));
@@ -422,7 +422,7 @@ int ChangeOnce(const std::string& path, const Change& change, std::optional<mode
 }
 
 // Changes the file, again as long as other writers replace it first.
-int ChangeFile(const std::string& path, const Change& change, std::optional<mode_t> mode) {
+int ChangeFile(const std::string& path, const TextChange& change, std::optional<mode_t> mode) {
     int error = kReplacedMeanwhile;
     while (error == kReplacedMeanwhile)
         error = ChangeOnce(path, change, mode);

@@ -1,19 +1,21 @@
 // Whole-file reads and safe replacement of small text files shared by several processes and
 // users.
 //
-// A writer never writes into a file: it writes the new text into a fresh temporary file beside
+// A change of a file never writes into it: the new text goes into a fresh temporary file beside
 // it (".<name>.XXXXXX", a name that did not exist, so that nothing another user leaves there is
-// written through or blocks the write) and atomically exchanges the two, then removes the old
-// file. So readers need no lock and see either the old or the new file, never a half-written
-// one, and a writer that dies midway leaves the file whole. Writers of one file take turns under
-// an exclusive lock (flock) on the file itself, so concurrent writers never undo each other's
-// changes; a writer that finds the file replaced while it waited starts again on the new one.
+// written through or blocks the change), which is atomically exchanged with the file, and the old
+// file is removed. So readers need no lock and see either the old or the new file, never a
+// half-written one, and a writer that dies midway leaves the file whole. Writers of one file take
+// turns under an exclusive lock (flock) on the file itself, so concurrent writers never undo each
+// other's changes; a writer that finds the file replaced while it waited starts again on the new
+// one.
 //
-// A file that a writer reaches through a symbolic link is written only where the link is the
-// writer's own or belongs to the owner of the folder that holds it (the rule of the kernel's
-// fs.protected_symlinks for shared folders), so an administrator's link serves everyone and
-// nobody's link leads another user's writes into a file of their choosing. What is written must
-// be a regular file with one name; no mode or owner is ever changed through a link.
+// A file that a writer (a change or an append) reaches through a symbolic link is written only
+// where the link is the writer's own or belongs to the owner of the folder that holds it (the
+// rule of the kernel's fs.protected_symlinks for shared folders), so an administrator's link
+// serves everyone and nobody's link leads another user's writes into a file of their choosing.
+// What is written must be a regular file with one name; no mode or owner is ever changed
+// through a link.
 //
 // Only regular files of at most 1 MiB are read; anything else (a device, a pipe, a folder, a
 // larger file) counts as a file that cannot be read.
