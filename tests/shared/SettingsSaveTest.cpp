@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <sys/wait.h>
 #include <thread>
@@ -305,6 +306,41 @@ TEST_F(SettingsSave, RootDoesNotWriteThroughAMembersLink) {
             EXPECT_TRUE(std::filesystem::is_symlink(c.file)) << c.name << ", " << target;
         }
     }
+}
+
+// What a member leaves at the places where writers once locked and wrote their companions, or at
+// a temporary file's name, neither blocks another member's save nor is written through.
+TEST_F(SettingsSave, WhatAMemberLeavesBesideTheFilesDoesNotBlockASave) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as two members";
+    const std::string folder = At("var/lib/Orvanta/Zelvane v1/");
+    const std::string rootsFile = At("root's/file");
+    const std::string missing = At("root's/missing");
+    MachineWideFolder(folder);
+    MachineWideFolder(At("etc/zelvane"));
+    Save("10", Actions(1, 2), "server", "login", "old password");
+    WriteFile(rootsFile, "root's own\n");
+    ASSERT_EQ(chmod(rootsFile.c_str(), 0600), 0);
+    ASSERT_TRUE(PlantLink(rootsFile, folder + ".Settings.ini.lock", kOtherMember));
+    ASSERT_TRUE(PlantLink(missing, folder + ".Settings.ini.Ab12Cd", kOtherMember));
+    ASSERT_TRUE(PlantLink(rootsFile, At("etc/zelvane/.credentials.swap"), kOtherMember));
+    ASSERT_TRUE(InChild([&] {
+        return BecomeUser(kOtherMember, {kTestGroup}) &&
+               mkdir((folder + ".Settings.ini.swap").c_str(), 0700) == 0 &&
+               mkdir((folder + ".Settings.ini.swap/inside").c_str(), 0700) == 0 &&
+               creat(At("etc/zelvane/.credentials.lock").c_str(), 0600) >= 0;
+    }));
+
+    EXPECT_TRUE(InChild([] {
+        if (!BecomeUser(kMember, {kTestGroup}))
+            return false;
+        Save("20", Actions(1, 3), "server", "login", "new password");
+        return true;
+    }));
+    EXPECT_EQ(Read().seconds, "20");
+    EXPECT_EQ(Read().password, "new password");
+    EXPECT_EQ(ReadFile(rootsFile), "root's own\n");
+    EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 } // namespace
