@@ -154,7 +154,7 @@ TEST_F(Zelvane, NoLineGoesThroughALinkThatAMemberPlantedInTheLogFolders) {
         std::filesystem::remove_all(At("victim"));
         std::filesystem::remove(LogFile());
         std::filesystem::remove(SettingsFile());
-        MachineWideFolder(At("var/lib/Orvanta/Zelvane v1"));
+        MachineWideFolder(At("var/lib/Orvanta/Zelvane v1"), 02755); // locked
         MachineWideFolder(LogFolder());
         MachineWideFolder(traceFolder);
         const uid_t victim = c.asMember ? kMember : 0;
