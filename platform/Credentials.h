@@ -17,8 +17,9 @@ std::string CredentialsFilePath();
 // The secret stored under name, "" when there is none (or the file cannot be read).
 std::string ReadCredential(const std::string& name);
 
-// Stores the secret under name, or removes it when secret is empty (std::nullopt). Creates the
-// file with its mode (above) and gives an existing file that mode again. False when it cannot.
+// Stores the secret under name, or removes it when secret is empty (std::nullopt). A file that
+// changes gets its mode (above), a new one as well as a replaced one; a file that does not change
+// is not written. False when it cannot.
 bool WriteCredential(const std::string& name, const std::optional<std::string>& secret);
 
 // One secret to store under its name, or to remove (no secret).
@@ -28,8 +29,10 @@ struct CredentialEdit {
 };
 
 // Stores and removes the secrets in one update of the file, as WriteCredential does each: the
-// file holds all of them or none. A file that is a link stands for its target, which is made
-// owner-only. False when it cannot; reason, when given, then receives why.
+// file holds all of them or none. A link at the file's place is followed only where it is the
+// writer's own or the folder owner's (an administrator's link into a secrets store, say;
+// platform::UpdateFile); its target then gets the mode. False when it cannot; reason, when
+// given, then receives why.
 bool WriteCredentials(const std::vector<CredentialEdit>& edits, std::string* reason = nullptr);
 
 } // namespace platform

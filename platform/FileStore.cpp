@@ -3,14 +3,18 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
-#include <optional>
+#include <random>
 #include <set>
+#include <string_view>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -21,6 +25,11 @@ constexpr size_t kLargestFile = size_t{1} << 20;
 constexpr int kMostLinks = 40;
 // Opening never waits (a pipe with no writer) and never takes a terminal.
 constexpr int kOpenFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+// The random characters of a temporary file's name, and how many names are tried.
+constexpr size_t kTemporaryCharacters = 6;
+constexpr int kTemporaryNameTries = 100;
+// How often a new file is tried when others keep making one at its place first.
+constexpr int kCreationTries = 10;
 
 class FileDescriptor {
 public:
@@ -33,12 +42,17 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
+    void reset(int fd) {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = fd;
+    }
 
 private:
     int fd_;
 };
 
-thread_local bool durableReplacements = false;
+thread_local FileSave* currentSave = nullptr;
 
 std::string FolderOf(const std::string& path) {
     auto slash = path.rfind('/');
@@ -47,25 +61,8 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The hidden file beside the file: ".<name><suffix>".
-std::string CompanionOf(const std::string& path, const char* suffix) {
-    auto slash = path.rfind('/');
-    size_t name = slash == std::string::npos ? 0 : slash + 1;
-    return path.substr(0, name) + "." + path.substr(name) + suffix;
-}
-
-// The file that path names in the end: its links followed, a relative target counting from the
-// link's folder. A target need not exist.
-std::string ResolvedPath(std::string path) {
-    char target[PATH_MAX];
-    for (int links = 0; links < kMostLinks; ++links) {
-        ssize_t size = readlink(path.c_str(), target, sizeof target);
-        if (size < 0 || static_cast<size_t>(size) == sizeof target)
-            break;
-        std::string next(target, static_cast<size_t>(size));
-        path = next.starts_with('/') ? next : FolderOf(path) + "/" + next;
-    }
-    return path;
+std::string NameOf(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
 }
 
 std::function<void(const std::string&)>& RefusedFileHandler() {
@@ -73,16 +70,34 @@ std::function<void(const std::string&)>& RefusedFileHandler() {
     return handler;
 }
 
-// Failures of our own beside errno's numbers: a file that is not read.
+// Failures of our own beside errno's numbers.
 constexpr int kNotRegularFile = -1;
 constexpr int kTooLarge = -2;
+constexpr int kForeignLink = -3;
+constexpr int kSeveralNames = -4;
+// No failure: another writer replaced the file first, so the change starts again.
+constexpr int kReplacedMeanwhile = -5;
 
 std::string ErrorText(int error) {
-    if (error == kNotRegularFile)
+    switch (error) {
+    case kNotRegularFile:
         return "not a regular file";
-    if (error == kTooLarge)
+    case kTooLarge:
         return "larger than 1 MiB";
-    return std::error_code(error, std::generic_category()).message();
+    case kForeignLink:
+        return "a link that another user made";
+    case kSeveralNames:
+        return "a file with more than one name";
+    default:
+        return std::error_code(error, std::generic_category()).message();
+    }
+}
+
+// Sets reason to why, when asked for, and answers whether error is none.
+bool Succeeded(int error, std::string* reason) {
+    if (error != 0 && reason)
+        *reason = ErrorText(error);
+    return error == 0;
 }
 
 // A file that is not read (kNotRegularFile or kTooLarge): says once per file and process why.
@@ -99,11 +114,6 @@ ReadResult Refused(const std::string& path, int reason) {
     return ReadResult::Failed;
 }
 
-bool IsRegularFile(int fd) {
-    struct stat info {};
-    return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-}
-
 bool WriteAll(int fd, const std::string& text) {
     size_t done = 0;
     while (done < text.size()) {
@@ -117,146 +127,208 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
-// The lock file, created when missing. Some network file systems lock only a descriptor opened
-// for what the lock guards: writing for an exclusive lock, reading for a shared one. So a writer
-// opens it for writing and a reader for reading (a reader never counts as writing the file for
-// those who watch the folder); a process that may not write it opens it for reading.
-int OpenLockFile(const std::string& path, int operation) {
-    std::string lockFile = CompanionOf(path, ".lock");
-    int access = (operation == LOCK_EX ? O_RDWR : O_RDONLY) | O_NOFOLLOW | kOpenFlags;
-    int fd = open(lockFile.c_str(), access);
-    if (fd < 0 && errno == ENOENT) // creating takes the folder's lock: only when missing
-        fd = open(lockFile.c_str(), access | O_CREAT, 0644);
-    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-        int refusal = errno;
-        fd = open(lockFile.c_str(), O_RDONLY | O_NOFOLLOW | kOpenFlags);
-        if (fd < 0)
-            errno = refusal; // why the file cannot be changed
+// Where the link at path leads, when a writer may follow it: a link of this process's user, or
+// of the owner of the folder that holds it. Nothing, with the reason in error, for another
+// user's link (or when path is no link: too many links in the folders above it). The link is
+// opened itself, so that its owner and its target are the same link's.
+std::optional<std::string> TrustedTarget(const std::string& path, int& error) {
+    FileDescriptor link(open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    struct stat folder {};
+    if (!link.valid() || fstat(link.get(), &info) != 0 ||
+        stat(FolderOf(path).c_str(), &folder) != 0) {
+        error = errno;
+        return std::nullopt;
     }
-    return fd;
+    if (!S_ISLNK(info.st_mode)) {
+        error = ELOOP;
+        return std::nullopt;
+    }
+    if (info.st_uid != geteuid() && info.st_uid != folder.st_uid) {
+        error = kForeignLink;
+        return std::nullopt;
+    }
+    char target[PATH_MAX];
+    ssize_t size = readlinkat(link.get(), "", target, sizeof target);
+    if (size < 0 || static_cast<size_t>(size) == sizeof target) {
+        error = size < 0 ? errno : ENAMETOOLONG;
+        return std::nullopt;
+    }
+    std::string next(target, static_cast<size_t>(size));
+    return next.starts_with('/') ? next : FolderOf(path) + "/" + next;
 }
 
-class FileLock {
-public:
-    FileLock(const std::string& path, int operation) : lockFile_(OpenLockFile(path, operation)) {
-        error_ = lockFile_.valid() ? 0 : errno;
-        locked_ = lockFile_.valid() && Lock(operation);
+// Opens path for a writer (flags, never following a link by itself), following only the links
+// that TrustedTarget allows. file receives the path opened, or the one that a missing file would
+// have (the end of the links). -1, with the reason in error, when it cannot.
+int OpenTrusted(const std::string& path, int flags, std::string& file, int& error) {
+    file = path;
+    for (int links = 0;; ++links) {
+        int fd = open(file.c_str(), flags | O_NOFOLLOW | kOpenFlags);
+        if (fd >= 0)
+            return fd;
+        error = errno;
+        if (error != ELOOP || links == kMostLinks)
+            return -1;
+        auto next = TrustedTarget(file, error);
+        if (!next)
+            return -1;
+        file = std::move(*next);
     }
-    bool locked() const { return locked_; }
-    // The lock file cannot be had: the folder is missing, or it is read-only to this process
-    // and the lock file is missing or not this process's to open (another user's settings).
-    bool unavailable() const {
-        return !lockFile_.valid() && (error_ == ENOENT || error_ == EACCES);
-    }
-    int error() const { return error_; }
+}
 
-private:
-    bool Lock(int operation) {
-        while (flock(lockFile_.get(), operation) != 0)
-            if (errno != EINTR) {
-                error_ = errno;
-                return false;
-            }
-        return true;
-    }
-    FileDescriptor lockFile_;
-    int error_ = 0;
-    bool locked_ = false;
-};
+// 0 when the opened file may be written: a regular file with one name (no hard link to a file
+// elsewhere). info receives its status.
+int WritableFile(int fd, struct stat& info) {
+    if (fstat(fd, &info) != 0)
+        return errno;
+    if (!S_ISREG(info.st_mode))
+        return kNotRegularFile;
+    return info.st_nlink > 1 ? kSeveralNames : 0;
+}
 
-// What a replacement takes over from the file it replaces: its mode, and its group where the
-// writer may give it (a member of the group, or root). A new file has mode 0644 and the group
-// that its folder gives it.
+// The mode of a file that the store creates in the folder: in a set-group-ID folder (the
+// machine-wide configuration's) 0644, and 0664 where the group may write the folder, so that
+// its members change and append to each other's files; elsewhere nothing, so that the umask
+// decides.
+std::optional<mode_t> PackageMode(const std::string& folder) {
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0 || (info.st_mode & S_ISGID) == 0)
+        return std::nullopt;
+    return (info.st_mode & S_IWGRP) != 0 ? 0664 : 0644;
+}
+
+// A name beside the file that is the store's own: ".<name>." and random characters.
+std::string TemporaryPrefix(const std::string& file) {
+    return "." + NameOf(file) + ".";
+}
+
+constexpr std::string_view kTemporaryCharacterSet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+std::string TemporaryName(const std::string& file) {
+    unsigned char random[kTemporaryCharacters] = {};
+    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+        std::random_device device;
+        for (unsigned char& c : random)
+            c = static_cast<unsigned char>(device());
+    }
+    std::string name = FolderOf(file) + "/" + TemporaryPrefix(file);
+    for (unsigned char c : random)
+        name += kTemporaryCharacterSet[c % kTemporaryCharacterSet.size()];
+    return name;
+}
+
+bool IsTemporaryName(const std::string& name, const std::string& prefix) {
+    return name.size() == prefix.size() + kTemporaryCharacters && name.starts_with(prefix) &&
+           name.find_first_not_of(kTemporaryCharacterSet, prefix.size()) == std::string::npos;
+}
+
+// A writer killed before it could remove its temporary file left it behind, with the old or the
+// new text (which may hold a secret). The writer that holds the file's lock next removes it.
+void RemoveLeftoverTemporaries(const std::string& file) {
+    DIR* folder = opendir(FolderOf(file).c_str());
+    if (!folder)
+        return;
+    std::string prefix = TemporaryPrefix(file);
+    while (const dirent* entry = readdir(folder))
+        if (IsTemporaryName(entry->d_name, prefix))
+            (void)unlinkat(dirfd(folder), entry->d_name, 0); // never a folder
+    closedir(folder);
+}
+
+// What a replacement gives the new file: its mode (none: the umask decides) and, where the
+// writer may give it, its group.
 struct Ownership {
-    mode_t mode = 0644;
+    std::optional<mode_t> mode;
     std::optional<gid_t> group;
 };
 
-Ownership OwnershipOf(const std::string& path) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0)
-        return {};
-    return {static_cast<mode_t>(info.st_mode & 07777), info.st_gid};
-}
-
-// Anything at the companion's place that is not a regular file of this process's user (a link,
-// another user's leftover, to which it could not give the file's mode) is removed rather than
-// written through. The result is 0, or the errno of the step that failed.
-int WriteSwapFile(const std::string& swap, const std::string& text, const Ownership& ownership) {
-    struct stat info {};
-    if (lstat(swap.c_str(), &info) == 0 && (!S_ISREG(info.st_mode) || info.st_uid != geteuid()) &&
-        std::remove(swap.c_str()) != 0)
-        return errno;
-    FileDescriptor fd(
-        open(swap.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | kOpenFlags, ownership.mode));
+// Writes the text into a fresh temporary file beside the file, with the ownership. 0, or the
+// errno of the step that failed; temporary receives the file's path.
+int WriteTemporary(const std::string& file, const std::string& text, const Ownership& ownership,
+                   std::string& temporary) {
+    FileDescriptor fd(-1);
+    for (int tries = 0; !fd.valid() && tries < kTemporaryNameTries; ++tries) {
+        temporary = TemporaryName(file);
+        fd.reset(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0666));
+        if (!fd.valid() && errno != EEXIST)
+            return errno;
+    }
     if (!fd.valid())
-        return errno;
-    if (!IsRegularFile(fd.get()))
-        return kNotRegularFile;
+        return EEXIST;
     if (ownership.group)
         (void)fchown(fd.get(), static_cast<uid_t>(-1), *ownership.group);
-    if (fchmod(fd.get(), ownership.mode) != 0 || !WriteAll(fd.get(), text) ||
-        ftruncate(fd.get(), static_cast<off_t>(text.size())) != 0 ||
-        (durableReplacements && fdatasync(fd.get()) != 0))
-        return errno != 0 ? errno : EIO;
+    if ((ownership.mode && fchmod(fd.get(), *ownership.mode) != 0) || !WriteAll(fd.get(), text) ||
+        (currentSave && fdatasync(fd.get()) != 0)) {
+        int error = errno != 0 ? errno : EIO;
+        unlink(temporary.c_str());
+        return error;
+    }
     return 0;
 }
 
-// Emptied after every change, the swap file never keeps an old text (which may hold a secret).
-// False when it cannot be emptied.
-bool EmptyFile(const std::string& path) {
-    FileDescriptor fd(open(path.c_str(), O_WRONLY | O_NOFOLLOW | kOpenFlags));
-    return fd.valid() && IsRegularFile(fd.get()) && ftruncate(fd.get(), 0) == 0;
-}
-
-// A writer killed between writing the swap file and emptying it left a whole text there.
-void EmptyLeftoverSwap(const std::string& path) {
-    std::string swap = CompanionOf(path, ".swap");
-    struct stat info {};
-    if (lstat(swap.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        (void)EmptyFile(swap);
-}
-
-// Makes an exchange in the folder durable, where replacements are to be.
+// Makes a change of the folder's entries durable, within a save.
 void SyncFolderOf(const std::string& path) {
-    if (!durableReplacements)
+    if (!currentSave)
         return;
     FileDescriptor folder(open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.valid())
         (void)fsync(folder.get());
 }
 
-// Writes the swap file and exchanges it with the file. Where the file system cannot exchange,
-// the swap file is renamed over the file instead. The old file, now the swap file, is emptied,
-// or removed when it is another user's that this one may not write. The result is 0, or the
-// errno of the failure.
-int ReplaceFile(const std::string& path, const std::string& text) {
-    std::string swap = CompanionOf(path, ".swap");
-    if (int error = WriteSwapFile(swap, text, OwnershipOf(path)))
-        return error;
-    if (renameat2(AT_FDCWD, swap.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
-        if (!EmptyFile(swap))
-            std::remove(swap.c_str());
-    } else if (errno != ENOENT && errno != EINVAL && errno != ENOSYS) {
-        return errno;
-    } else if (rename(swap.c_str(), path.c_str()) != 0) {
-        return errno;
+// Puts the temporary file in the place of the file, which exists: exchanged atomically, then
+// the old file removed. Where the file system cannot exchange, the temporary file is renamed
+// over the file instead.
+int ExchangeInto(const std::string& temporary, const std::string& file) {
+    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE) == 0) {
+        unlink(temporary.c_str()); // the old file now
+        return 0;
     }
-    SyncFolderOf(path);
-    return 0;
+    if ((errno == EINVAL || errno == ENOSYS) && rename(temporary.c_str(), file.c_str()) == 0)
+        return 0;
+    int error = errno == ENOENT ? kReplacedMeanwhile : errno;
+    unlink(temporary.c_str());
+    return error;
+}
+
+// Puts the temporary file at the place of the file, which is missing, without replacing one
+// that another writer has made meanwhile. Where the file system cannot rename so, it links.
+int CreateFrom(const std::string& temporary, const std::string& file) {
+    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    int error = errno;
+    if (error == EINVAL || error == ENOSYS)
+        error = link(temporary.c_str(), file.c_str()) == 0 ? 0 : errno;
+    unlink(temporary.c_str());
+    // Another writer made the file meanwhile, or took the temporary file for a leftover.
+    return error == EEXIST || error == ENOENT ? kReplacedMeanwhile : error;
+}
+
+// Replaces the file (which exists when existing says so) with the text, or removes it (no text).
+int Replace(const std::string& file, const std::optional<std::string>& text,
+            const Ownership& ownership, bool existing) {
+    if (!text)
+        return unlink(file.c_str()) == 0 ? 0 : errno;
+    std::string temporary;
+    if (int error = WriteTemporary(file, *text, ownership, temporary))
+        return error;
+    int error = existing ? ExchangeInto(temporary, file) : CreateFrom(temporary, file);
+    if (error == 0)
+        SyncFolderOf(file);
+    return error;
 }
 
 // Reads the file that fd (the result of opening path) stands for, as many bytes as its size
 // says: a file that grows while it is read is not followed. A failure leaves its errno (or
 // kNotRegularFile, kTooLarge) in error.
-ReadResult ReadOpenedFile(int opened, const std::string& path, std::string& content, int& error) {
+ReadResult ReadOpenedFile(int fd, const std::string& path, std::string& content, int& error) {
     content.clear();
-    FileDescriptor fd(opened);
-    error = fd.valid() ? 0 : errno;
-    if (!fd.valid())
+    error = fd >= 0 ? 0 : errno;
+    if (fd < 0)
         return error == ENOENT || error == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
     struct stat info {};
-    if (fstat(fd.get(), &info) != 0) {
+    if (fstat(fd, &info) != 0) {
         error = errno;
         return ReadResult::Failed;
     }
@@ -267,7 +339,8 @@ ReadResult ReadOpenedFile(int opened, const std::string& path, std::string& cont
     content.resize(static_cast<size_t>(info.st_size));
     size_t done = 0;
     while (done < content.size()) {
-        ssize_t n = read(fd.get(), content.data() + done, content.size() - done);
+        ssize_t n =
+            pread(fd, content.data() + done, content.size() - done, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -283,101 +356,155 @@ ReadResult ReadOpenedFile(int opened, const std::string& path, std::string& cont
     return ReadResult::Ok;
 }
 
-ReadResult ReadOpenedFile(int opened, const std::string& path, std::string& content) {
-    int error = 0;
-    return ReadOpenedFile(opened, path, content, error);
+int Lock(int fd) {
+    while (flock(fd, LOCK_EX) != 0)
+        if (errno != EINTR)
+            return errno;
+    return 0;
 }
 
-// Reads the file under a shared lock beside it; nothing when it turns out to be a link. Most
-// files are no links, so the link is looked for only by the opening, which refuses one.
-std::optional<ReadResult> ReadUnlessLink(const std::string& path, std::string& content) {
-    content.clear();
-    FileLock lock(path, LOCK_SH);
-    if (lock.locked())
-        EmptyLeftoverSwap(path);
-    else if (!lock.unavailable()) // an unavailable lock leaves only reading without one
-        return lock.error() == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | kOpenFlags);
-    if (fd < 0 && errno == ELOOP)
-        return std::nullopt;
-    return ReadOpenedFile(fd, path, content);
-}
-
-// A folder whose files its group shares: set-group-ID and writable by the group, as the
-// machine-wide event log folder is.
-bool SharedFolder(const std::string& folder) {
-    struct stat info {};
-    return stat(folder.c_str(), &info) == 0 &&
-           (info.st_mode & (S_ISGID | S_IWGRP)) == (S_ISGID | S_IWGRP);
-}
-
-// Opens the file for appending, creating it (mode 0644) when missing. A file created in a shared
-// folder is writable by the group as well, so that every member appends to a day's log that
-// another member began.
-int OpenForAppending(const std::string& path) {
-    constexpr int kAppend = O_WRONLY | O_APPEND | O_CLOEXEC;
-    int fd = open(path.c_str(), kAppend);
-    if (fd >= 0 || errno != ENOENT)
-        return fd;
-    fd = open(path.c_str(), kAppend | O_CREAT | O_EXCL, 0644);
-    if (fd < 0)
-        return errno == EEXIST ? open(path.c_str(), kAppend) : -1;
-    if (SharedFolder(FolderOf(path)))
-        (void)fchmod(fd, 0664);
-    return fd;
-}
-
-// Changes the file (no link) under an exclusive lock: 0, or the errno of the failure.
-int ChangeFile(const std::string& file, const std::function<bool(std::string&)>& edit) {
-    FileLock lock(file, LOCK_EX);
-    if (!lock.locked())
-        return lock.error();
-    EmptyLeftoverSwap(file);
-    std::string content;
-    int error = 0;
-    if (ReadOpenedFile(open(file.c_str(), O_RDONLY | kOpenFlags), file, content, error) ==
-        ReadResult::Failed)
+// Takes the writers' lock on the opened file. Some network file systems (NFS) lock only a
+// descriptor opened for what the lock guards: there the file is opened again for writing.
+int LockForWriting(FileDescriptor& fd, const std::string& file) {
+    int error = Lock(fd.get());
+    if (error != EBADF)
         return error;
-    return edit(content) ? ReplaceFile(file, content) : 0;
+    fd.reset(open(file.c_str(), O_RDWR | O_NOFOLLOW | kOpenFlags));
+    return fd.valid() ? Lock(fd.get()) : errno;
+}
+
+// Whether the opened file is still the one at the place of file.
+bool StillInPlace(int fd, const std::string& file) {
+    struct stat opened {};
+    struct stat current {};
+    return fstat(fd, &opened) == 0 && lstat(file.c_str(), &current) == 0 &&
+           opened.st_dev == current.st_dev && opened.st_ino == current.st_ino;
+}
+
+// A change of a file's text: given the text (nothing: no file), it sets the new one (nothing:
+// remove the file) and answers whether it changed anything.
+using TextChange = std::function<bool(std::optional<std::string>& text)>;
+
+// Changes the file once, under the lock on it: 0, kReplacedMeanwhile, or the failure.
+int ChangeOnce(const std::string& path, const TextChange& change, std::optional<mode_t> mode) {
+    std::string file;
+    int error = 0;
+    FileDescriptor fd(OpenTrusted(path, O_RDONLY, file, error));
+    if (!fd.valid() && error != ENOENT)
+        return error;
+    std::optional<std::string> text;
+    struct stat info {};
+    if (fd.valid()) {
+        if ((error = LockForWriting(fd, file)) != 0)
+            return error;
+        if (!StillInPlace(fd.get(), file))
+            return kReplacedMeanwhile;
+        if (ReadOpenedFile(fd.get(), file, text.emplace(), error) != ReadResult::Ok)
+            return error;
+        if ((error = WritableFile(fd.get(), info)) != 0)
+            return error;
+        RemoveLeftoverTemporaries(file);
+    }
+    std::optional<std::string> before; // kept only where a save may put it back
+    if (currentSave)
+        before = text;
+    if (!change(text))
+        return 0;
+    Ownership ownership{mode, std::nullopt};
+    if (fd.valid())
+        ownership = {mode.value_or(info.st_mode & 07777), info.st_gid};
+    else if (!mode)
+        ownership.mode = PackageMode(FolderOf(file));
+    error = Replace(file, text, ownership, fd.valid());
+    if (error == 0 && currentSave && text)
+        currentSave->Remember({file, before, *text, static_cast<mode_t>(info.st_mode & 07777)});
+    return error;
+}
+
+// Changes the file, again as long as other writers replace it first.
+int ChangeFile(const std::string& path, const TextChange& change, std::optional<mode_t> mode) {
+    int error = kReplacedMeanwhile;
+    while (error == kReplacedMeanwhile)
+        error = ChangeOnce(path, change, mode);
+    return error;
+}
+
+// Opens the file for appending, creating it when missing with the mode of a new file.
+int OpenForAppending(const std::string& path, int& error) {
+    constexpr int kAppend = O_WRONLY | O_APPEND;
+    std::string file;
+    for (int tries = 0; tries < kCreationTries; ++tries) {
+        int fd = OpenTrusted(path, kAppend, file, error);
+        if (fd >= 0 || error != ENOENT)
+            return fd;
+        fd = open(file.c_str(), kAppend | O_CREAT | O_EXCL | kOpenFlags, 0666);
+        if (fd >= 0) {
+            if (auto mode = PackageMode(FolderOf(file)))
+                (void)fchmod(fd, *mode);
+            return fd;
+        }
+        error = errno;
+        if (error != EEXIST) // else another process made it meanwhile: open that one
+            return -1;
+    }
+    return -1;
 }
 
 } // namespace
 
 ReadResult ReadWholeFile(const std::string& path, std::string& content) {
-    return ReadOpenedFile(open(path.c_str(), O_RDONLY | kOpenFlags), path, content);
-}
-
-ReadResult ReadSharedFile(const std::string& path, std::string& content) {
-    if (auto result = ReadUnlessLink(path, content))
-        return *result;
-    return ReadUnlessLink(ResolvedPath(path), content).value_or(ReadResult::Failed);
+    FileDescriptor fd(open(path.c_str(), O_RDONLY | kOpenFlags));
+    int error = 0;
+    return ReadOpenedFile(fd.get(), path, content, error);
 }
 
 bool UpdateFile(const std::string& path, const std::function<bool(std::string&)>& edit,
-                std::string* reason) {
-    std::string file = ResolvedPath(path);
-    int error = ChangeFile(file, edit);
-    if (error != 0 && reason)
-        *reason = ErrorText(error);
-    return error == 0;
+                std::string* reason, std::optional<mode_t> mode) {
+    auto change = [&](std::optional<std::string>& text) {
+        if (!text)
+            text.emplace();
+        return edit(*text);
+    };
+    return Succeeded(ChangeFile(path, change, mode), reason);
 }
 
-DurableReplacements::DurableReplacements() : outer_(!durableReplacements) {
-    durableReplacements = true;
+FileSave::FileSave() : outer_(currentSave) {
+    currentSave = this;
 }
 
-DurableReplacements::~DurableReplacements() {
-    if (outer_)
-        durableReplacements = false;
+FileSave::~FileSave() {
+    currentSave = outer_;
+}
+
+void FileSave::Remember(Change change) {
+    changes_.push_back(std::move(change));
+}
+
+void FileSave::PutBack() {
+    auto changes = std::exchange(changes_, {});
+    for (auto change = changes.rbegin(); change != changes.rend(); ++change) {
+        auto putBack = [&](std::optional<std::string>& text) {
+            if (text != change->after)
+                return false;
+            text = change->before;
+            return true;
+        };
+        (void)ChangeFile(change->file, putBack, change->mode);
+    }
+    changes_.clear(); // the putting back itself
 }
 
 void SetRefusedFileHandler(std::function<void(const std::string&)> handler) {
     RefusedFileHandler() = std::move(handler);
 }
 
-bool AppendToFile(const std::string& path, const std::string& text) {
-    FileDescriptor fd(OpenForAppending(path));
-    return fd.valid() && WriteAll(fd.get(), text);
+bool AppendToFile(const std::string& path, const std::string& text, std::string* reason) {
+    int error = 0;
+    FileDescriptor fd(OpenForAppending(path, error));
+    struct stat info {};
+    if (fd.valid() && (error = WritableFile(fd.get(), info)) == 0 && !WriteAll(fd.get(), text))
+        error = errno != 0 ? errno : EIO;
+    return Succeeded(error, reason);
 }
 
 } // namespace platform

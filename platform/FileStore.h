@@ -1,60 +1,89 @@
-// Whole-file reads and safe replacement of small text files shared by several processes.
+// Whole-file reads and safe replacement of small text files shared by several processes and
+// users.
 //
-// A file that is a symbolic link stands for the link's target: that is what is read, locked and
-// replaced. Every reader and writer of such a file locks the hidden lock file beside it
-// (".<name>.lock", advisory flock): readers shared, writers exclusive. A writer writes the new
-// text into a hidden companion file (".<name>.swap"), atomically exchanges it with the file and
-// empties it, so readers see either the old or the new file, never a half-written one, a writer
-// that dies midway leaves the file whole, and concurrent writers never undo each other's
-// changes. A writer killed before it could empty the companion leaves a copy of the old or new
-// text there; whoever takes the lock next empties it. The new file keeps the old one's mode and,
-// where the writer may give it, its group.
+// A change of a file never writes into it: the new text goes into a fresh temporary file beside
+// it (".<name>.XXXXXX", a name that did not exist, so that nothing another user leaves there is
+// written through or blocks the change), which is atomically exchanged with the file, and the old
+// file is removed. So readers need no lock and see either the old or the new file, never a
+// half-written one, and a writer that dies midway leaves the file whole. Writers of one file take
+// turns under an exclusive lock (flock) on the file itself, so concurrent writers never undo each
+// other's changes; a writer that finds the file replaced while it waited starts again on the new
+// one.
+//
+// A file that a writer (a change or an append) reaches through a symbolic link is written only
+// where the link is the writer's own or belongs to the owner of the folder that holds it (the
+// rule of the kernel's fs.protected_symlinks for shared folders), so an administrator's link
+// serves everyone and nobody's link leads another user's writes into a file of their choosing.
+// What is written must be a regular file with one name; no mode or owner is ever changed
+// through a link.
 //
 // Only regular files of at most 1 MiB are read; anything else (a device, a pipe, a folder, a
 // larger file) counts as a file that cannot be read.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 namespace platform {
 
 enum class ReadResult { Ok, Missing, Failed };
 
-// Reads the whole file into content (left empty unless the result is Ok), without locking: as
+// Reads the whole file into content (left empty unless the result is Ok), links followed: as
 // many bytes as its size says when it is opened (files under /proc, which say none, read empty).
 ReadResult ReadWholeFile(const std::string& path, std::string& content);
 
-// Reads the whole file under a shared lock. In a folder that this process may not write, where
-// the lock file is missing or not this process's to open, the file is read without a lock.
-ReadResult ReadSharedFile(const std::string& path, std::string& content);
-
-// Changes a file under an exclusive lock: reads it, lets edit change the text and replaces the
-// file with the result. A missing file starts empty; a file that exists but cannot be read is
-// left alone. edit returns whether it changed the text; an unchanged text is not written. The
-// result is true when the file holds the edited text afterwards; otherwise the file is as it was
-// and reason, when given, receives why ("Permission denied", "not a regular file").
+// Changes a file: reads it, lets edit change the text and replaces the file with the result. A
+// missing file starts empty; a file that exists but cannot be read is left alone. edit returns
+// whether it changed the text; an unchanged text is not written, and nothing is created. The
+// replacement keeps the old file's mode and, where the writer may give it, its group; mode, when
+// given, is the mode the file gets instead. A new file gets mode when given, in a set-group-ID
+// folder (the machine-wide configuration's) 0644, or 0664 where the folder's group may write the
+// folder, and elsewhere what the umask leaves of 0666. The result is true when the file holds
+// the edited text afterwards; otherwise the file is as it was and reason, when given, receives
+// why ("Permission denied", "not a regular file", "a link that another user made").
 bool UpdateFile(const std::string& path, const std::function<bool(std::string&)>& edit,
-                std::string* reason = nullptr);
+                std::string* reason = nullptr, std::optional<mode_t> mode = std::nullopt);
 
-// While one lives, the file replacements of this thread are made durable: the new text is
-// synced to disk before the exchange and the folder after it, so a power loss leaves the old
-// file or the new one, never an empty one. The dialogs' saves use it; single writes do not.
-class DurableReplacements {
+// One save of several files (a dialog's OK). While one lives, the replacements that this thread
+// makes are synced to disk (the new text before it replaces the file, the folder after it), so a
+// power loss leaves the old file or the new one, never an empty one, and each is remembered, so
+// that a save whose later file cannot be written can put back the earlier ones. Single writes
+// outside a save are not synced.
+class FileSave {
 public:
-    DurableReplacements();
-    ~DurableReplacements();
-    DurableReplacements(const DurableReplacements&) = delete;
-    DurableReplacements& operator=(const DurableReplacements&) = delete;
+    FileSave();
+    ~FileSave();
+    FileSave(const FileSave&) = delete;
+    FileSave& operator=(const FileSave&) = delete;
+
+    // Puts back what the save changed, the newest change first: each file that still holds the
+    // save's text gets its old text and mode again, and a file that the save created is removed.
+    // A file changed by someone else since is left as it is.
+    void PutBack();
+
+    // Notes a replacement that the save made.
+    struct Change {
+        std::string file;                  // the file replaced (its links followed)
+        std::optional<std::string> before; // nothing when the save created it
+        std::string after;
+        mode_t mode = 0; // the old file's
+    };
+    void Remember(Change change);
 
 private:
-    bool outer_;
+    std::vector<Change> changes_;
+    FileSave* outer_;
 };
 
 // Appends text to the file with one write on a descriptor opened for appending, creating the
-// file (mode 0644; 0664 in a set-group-ID folder that its group may write) but not its folder,
-// so that lines of concurrent writers never interleave. False when it cannot.
-bool AppendToFile(const std::string& path, const std::string& text);
+// file (with the mode of a new file above: 0664 in a set-group-ID folder that its group may
+// write, so that every member appends to the day's log that another began) but not its folder,
+// so that lines of concurrent writers never interleave. False when it cannot; reason, when
+// given, then receives why.
+bool AppendToFile(const std::string& path, const std::string& text, std::string* reason = nullptr);
 
 // Receives one line of text, once per file and process, when a file is not read because it is
 // not a regular file or is too large (the debug trace takes it).

@@ -98,7 +98,7 @@ int WritePrivateProfileString(const std::string& section, const std::string& key
 }
 
 int WritePrivateProfileEdits(const std::vector<ProfileEdit>& edits, const std::string& file,
-                             std::string* reason) {
+                             std::string* reason, std::optional<mode_t> mode) {
     if (!std::all_of(edits.begin(), edits.end(), Storable)) {
         if (reason)
             *reason = "a name or value that the file cannot hold";
@@ -115,7 +115,7 @@ int WritePrivateProfileEdits(const std::vector<ProfileEdit>& edits, const std::s
                 content = text.Text();
             return changed;
         },
-        reason);
+        reason, mode);
 }
 
 } // namespace platform

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace platform {
@@ -49,8 +50,10 @@ struct ProfileEdit {
 // Makes the writes and removals in their order in one locked update of the file (one exchange
 // of it), as WritePrivateProfileString makes each: the file holds all of them, or, when the
 // result is 0, none. 0 when the file cannot be written or any name or value cannot be stored;
-// reason, when given, then receives why.
+// reason, when given, then receives why. mode, when given, is the mode the file gets (else a
+// replaced file keeps its own, platform::UpdateFile).
 int WritePrivateProfileEdits(const std::vector<ProfileEdit>& edits, const std::string& file,
-                             std::string* reason = nullptr);
+                             std::string* reason = nullptr,
+                             std::optional<mode_t> mode = std::nullopt);
 
 } // namespace platform

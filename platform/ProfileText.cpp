@@ -195,7 +195,7 @@ std::optional<std::string> ReadProfileValue(const std::string& path, const Profi
     static std::unordered_map<std::string, Parsed> cache;
 
     std::string content;
-    if (ReadSharedFile(path, content) != ReadResult::Ok)
+    if (ReadWholeFile(path, content) != ReadResult::Ok)
         return std::nullopt;
     std::lock_guard lock(mutex);
     Parsed& parsed = cache[path];
@@ -209,7 +209,7 @@ std::optional<std::string> ReadProfileValue(const std::string& path, const Profi
 }
 
 bool UpdateProfileFile(const std::string& path, const std::function<bool(std::string&)>& edit,
-                       std::string* reason) {
+                       std::string* reason, std::optional<mode_t> mode) {
     bool encoded = true;
     bool updated = UpdateFile(
         path,
@@ -223,7 +223,7 @@ bool UpdateProfileFile(const std::string& path, const std::function<bool(std::st
                 content = std::move(*bytes);
             return encoded;
         },
-        reason);
+        reason, mode);
     if (!encoded && reason)
         *reason = "the file's encoding cannot hold the change";
     return updated && encoded;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <unordered_map>
 #include <vector>
 
@@ -89,8 +90,8 @@ std::optional<std::string> ReadProfileValue(const std::string& path, const Profi
 // written back in the file's own encoding, mark and all. False, the file left alone, when the
 // changed text cannot be written so: a UTF-16 file with bytes that read as no character (they
 // would be lost), or a new name or value that is not valid UTF-8 for a UTF-16 file; reason,
-// when given, then receives why.
+// when given, then receives why. mode, when given, is the mode the file gets.
 bool UpdateProfileFile(const std::string& path, const std::function<bool(std::string&)>& edit,
-                       std::string* reason = nullptr);
+                       std::string* reason = nullptr, std::optional<mode_t> mode = std::nullopt);
 
 } // namespace platform

@@ -63,8 +63,8 @@ public:
     // gets go on reading the file as it stands.
     RegUpdate& BeginUpdate();
     // Stores the gathered values (RegUpdate::Commit) and ends the update. False, with the file
-    // and the reason in failure, when a file cannot be written: the settings file then holds
-    // none of the new values.
+    // and the reason in failure, when a file cannot be written: no file (settings or
+    // credentials) then holds any of the new values.
     bool CommitUpdate(SaveFailure& failure);
 
 private:

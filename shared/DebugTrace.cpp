@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
+#include <set>
 
 namespace {
 
@@ -104,9 +106,23 @@ void WriteDebugLog(const std::string& message, std::int32_t level, std::int32_t 
         return;
     }
     std::string file = folder + ProgramBaseName() + "." + DateTools::TodayText() + ".log";
-    CoreTools::AppendToFile(file, true, TraceLine(message));
+    std::string reason;
+    if (!CoreTools::AppendToFile(file, true, TraceLine(message), &reason))
+        SayOnce("The debug trace cannot be written in the folder \"" + folder + "\": " + reason);
     if (indentAction == IndentAfter)
         ++gIndentation;
+}
+
+void SayOnce(const std::string& text) {
+    static std::mutex mutex;
+    static std::set<std::string> said;
+    {
+        std::lock_guard lock(mutex);
+        if (!said.insert(text).second)
+            return;
+    }
+    std::fprintf(stderr, "%s\n", text.c_str());
+    WriteDebugLog(text, 1, IndentNone); // a trace that cannot be written says this only here
 }
 
 void InitDebugMode(const std::string& arguments) {

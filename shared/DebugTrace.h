@@ -19,6 +19,11 @@ enum IndentAction : std::int32_t {
 // non-zero level writes messages whose level (-1 counting as 5) is at most the debug level.
 void WriteDebugLog(const std::string& message, std::int32_t level, std::int32_t indentAction);
 
+// Says the text once per process, on standard error (a desktop session keeps that in its
+// journal) and in the debug trace: how a log or trace that cannot be written is reported, after
+// which the program goes on without it.
+void SayOnce(const std::string& text);
+
 // Sets the debug level at start-up, unless one is already set: from the switch "/DEBUG" in the
 // program's argument text ("=MAX" 10, "=NORMAL" or "=MEDIUM" 5, "=NONE" or "=OFF" 0, anything
 // else 10), or else from the registry value "DebugMode" of HKEY_LOCAL_MACHINE\SOFTWARE\Orvanta.

@@ -7,11 +7,6 @@
 #include "shared/toolkit/DateTools.h"
 #include "shared/toolkit/SystemTools.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <mutex>
-
 namespace {
 
 constexpr std::string_view kEmptyLine = "\r\n";
@@ -21,24 +16,11 @@ const CSettings& LogSettings() {
     return settings;
 }
 
-// A log folder that cannot be written is said once per folder and process, on standard error (a
-// desktop session keeps that in its journal) and in the debug trace; the program goes on.
-void ReportUnwritableFolder(const std::string& folder, int error) {
-    static std::mutex mutex;
-    static std::string reported;
-    std::lock_guard lock(mutex);
-    if (folder == reported)
-        return;
-    reported = folder;
-    std::string text =
-        "The event log cannot be written in the folder \"" + folder + "\": " + std::strerror(error);
-    std::fprintf(stderr, "%s\n", text.c_str());
-    WriteDebugLog(text, 1, IndentNone);
-}
-
 void AppendToLog(const std::string& folder, bool addLineBreak, const std::string& text) {
-    if (!CoreTools::AppendToFile(LogFilePath(folder, DateTools::TodayText()), addLineBreak, text))
-        ReportUnwritableFolder(folder, errno);
+    std::string reason;
+    if (!CoreTools::AppendToFile(LogFilePath(folder, DateTools::TodayText()), addLineBreak, text,
+                                 &reason))
+        SayOnce("The event log cannot be written in the folder \"" + folder + "\": " + reason);
 }
 
 // A message may end with CR LF for an empty line after its own; no other control byte goes into

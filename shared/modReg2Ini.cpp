@@ -89,7 +89,7 @@ void RegUpdate::SetCredential(const std::string& name, const std::string& secret
 bool RegUpdate::Commit(SaveFailure& failure) {
     auto secrets = std::exchange(secrets_, {});
     auto files = std::exchange(files_, {});
-    platform::DurableReplacements durable;
+    platform::FileSave save;
     if (!secrets.empty() && !platform::WriteCredentials(secrets, &failure.reason)) {
         failure.file = platform::CredentialsFilePath();
         return false;
@@ -98,6 +98,7 @@ bool RegUpdate::Commit(SaveFailure& failure) {
         CreateFolderOf(file);
         if (!platform::WritePrivateProfileEdits(edits, file, &failure.reason)) {
             failure.file = file;
+            save.PutBack();
             return false;
         }
     }

@@ -54,9 +54,11 @@ public:
 
     // Stores what was gathered and forgets it: first the secrets in one update of the
     // credentials file, then each settings file in one update, in the order of their first
-    // value. At the first file that cannot be written it stops: false, with that file and the
-    // reason in failure; that file and those after it are as they were. Each file is synced to
-    // disk before it replaces the old one, so a power loss, too, leaves the old or the new file.
+    // value; a file whose text does not change is not written. At the first file that cannot be
+    // written it stops: false, with that file and the reason in failure; the files written
+    // before it are put back (platform::FileSave), so nothing of the save remains. Each file is
+    // synced to disk before it replaces the old one, so a power loss, too, leaves the old or the
+    // new file.
     bool Commit(SaveFailure& failure);
 
 private:

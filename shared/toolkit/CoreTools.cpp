@@ -82,8 +82,9 @@ std::string StripNulls(const std::string& text) {
     return text.substr(0, text.find('\0'));
 }
 
-bool AppendToFile(const std::string& file, bool addLineBreak, const std::string& text) {
-    return platform::AppendToFile(file, addLineBreak ? text + "\r\n" : text);
+bool AppendToFile(const std::string& file, bool addLineBreak, const std::string& text,
+                  std::string* reason) {
+    return platform::AppendToFile(file, addLineBreak ? text + "\r\n" : text, reason);
 }
 
 std::string ExtractToken(const std::string& text, int start, const std::string& delimiter,

@@ -21,8 +21,10 @@ std::string PadText(const std::string& text, int width, char padCharacter);
 std::string StripNulls(const std::string& text);
 
 // Appends text (and CR LF when addLineBreak) with one write, creating the file but not its
-// folder, so that lines of concurrent writers never interleave. False when it cannot.
-bool AppendToFile(const std::string& file, bool addLineBreak, const std::string& text);
+// folder, so that lines of concurrent writers never interleave (platform::AppendToFile: another
+// user's link is not followed). False when it cannot; reason, when given, then receives why.
+bool AppendToFile(const std::string& file, bool addLineBreak, const std::string& text,
+                  std::string* reason = nullptr);
 
 // The text from position start (counting from 1) up to the next delimiter, or to the end of
 // text. delimiterPos receives the delimiter's position, 0 when none follows. ignoreCase

@@ -295,16 +295,30 @@ TEST_F(TestsAndActionsOK, OKChangesTheSettingsFileOnce) {
 }
 
 // A save that cannot be written is reported with the file and the reason; the dialog stays open
-// with everything typed, nothing is half-saved and no change is logged.
+// with everything typed, nothing of the save remains (the password, stored first, is put back)
+// and no change is logged. A member's link at the settings file's place is tried when the test
+// runs as root.
 TEST_F(TestsAndActionsOK, ASaveThatFailsSaysWhyAndKeepsTheDialogOpen) {
     struct Case {
         const char* name;
         std::string file;
         std::string reason;
+        std::function<void()> spoil;
     };
     const std::string credentials = At("etc/zelvane/credentials");
-    for (const Case& c : {Case{"the settings file", SettingsFile(), "not a regular file"},
-                          Case{"the credentials file", credentials, "Is a directory"}}) {
+    auto folder = [](const std::string& file) {
+        return [file] { std::filesystem::create_directories(file); };
+    };
+    std::vector<Case> cases = {
+        {"the settings file", SettingsFile(), "not a regular file", folder(SettingsFile())},
+        {"the credentials file", credentials, "not a regular file", folder(credentials)}};
+    if (geteuid() == 0)
+        cases.push_back({"a member's link at the settings file's place", SettingsFile(),
+                         "a link that another user made", [this] {
+                             MachineWideFolder(At("var/lib/Orvanta/Zelvane v1"));
+                             ASSERT_TRUE(PlantLink(At("elsewhere"), SettingsFile(), kOtherMember));
+                         }});
+    for (const Case& c : cases) {
         std::filesystem::remove_all(SettingsFile());
         std::filesystem::remove_all(At("etc/zelvane"));
         WriteSettings("PrimaryTest3Enabled=1\r\nPrimaryTest3Data=10\r\nPrimaryActionCount=2\r\n"
@@ -317,7 +331,7 @@ TEST_F(TestsAndActionsOK, ASaveThatFailsSaysWhyAndKeepsTheDialogOpen) {
         ClickOn(Button("cmdActionDelete", 0));
         std::string before = ReadFile(SettingsFile());
         std::filesystem::remove(c.file);
-        std::filesystem::create_directories(c.file);
+        c.spoil();
 
         ClickOn(Button("cmdOK"));
         ASSERT_THAT(boxes_.Texts(), ElementsAre("The settings could not be saved.\n\nThe file " +
@@ -332,6 +346,9 @@ TEST_F(TestsAndActionsOK, ASaveThatFailsSaysWhyAndKeepsTheDialogOpen) {
         EXPECT_THAT(LogLines(), IsEmpty()) << c.name;
         if (c.file == credentials) {
             EXPECT_EQ(ReadFile(SettingsFile()), before) << c.name;
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(credentials)) << c.name;
+            EXPECT_FALSE(std::filesystem::exists(At("elsewhere"))) << c.name;
         }
 
         // Once the file can be written again, the same OK saves what was typed.

@@ -32,18 +32,27 @@ protected:
         SettingsFixture::TearDown();
     }
 
-    pid_t Start() {
-        pid_t pid = platform::StartProcess(At("prog/Zelvane"), {"/DEBUG=MAX"});
+    // Started as this process's user, or through setpriv with its arguments (another user).
+    pid_t Start(std::vector<std::string> setpriv = {}) {
+        std::vector<std::string> arguments = {"/DEBUG=MAX"};
+        pid_t pid = 0;
+        if (setpriv.empty()) {
+            pid = platform::StartProcess(At("prog/Zelvane"), arguments);
+        } else {
+            setpriv.insert(setpriv.end(), {"--", At("prog/Zelvane")});
+            setpriv.insert(setpriv.end(), arguments.begin(), arguments.end());
+            pid = platform::StartProcess("setpriv", setpriv);
+        }
         EXPECT_NE(pid, 0);
         started_.insert(pid);
         return pid;
     }
     // Started with its standard error going to the file.
-    pid_t StartWithErrorsTo(const std::string& file) {
+    pid_t StartWithErrorsTo(const std::string& file, const std::vector<std::string>& setpriv = {}) {
         int saved = dup(STDERR_FILENO);
         int errors = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         dup2(errors, STDERR_FILENO);
-        pid_t pid = Start();
+        pid_t pid = Start(setpriv);
         dup2(saved, STDERR_FILENO);
         close(saved);
         close(errors);

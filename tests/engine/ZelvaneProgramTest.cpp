@@ -164,6 +164,78 @@ TEST_F(Zelvane, ALogFolderThatCannotBeWrittenIsSaidOnceAndTheProgramGoesOn) {
     EXPECT_EQ(Occurrences(trace, said), 1u);
 }
 
+// Links that a member planted in the log folders (the day's event log and trace) lead no line of
+// Zelvane's or its runners' into another user's file, whoever runs Zelvane and whether the link
+// points at a file of theirs or at a missing one: each is said to be unwritable, and the
+// sequences still run.
+TEST_F(Zelvane, NoLineGoesThroughALinkThatAMemberPlantedInTheLogFolders) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as members";
+    struct Case {
+        const char* name;
+        bool asMember;      // else as root
+        bool logToExisting; // the trace's link then points at a missing file, and the reverse
+    };
+    const std::string traceFolder = At("var/log/DebugFiles/");
+    const std::string traceFile = traceFolder + "Zelvane." + DateTools::TodayText() + ".log";
+    for (const Case& c :
+         {Case{"root's Zelvane", false, true}, Case{"a member's Zelvane", true, false}}) {
+        std::filesystem::remove_all(At("var/log"));
+        std::filesystem::remove_all(At("victim"));
+        std::filesystem::remove(LogFile());
+        std::filesystem::remove(SettingsFile());
+        MachineWideFolder(At("var/lib/Orvanta/Zelvane v1"), 02755); // locked
+        MachineWideFolder(LogFolder());
+        MachineWideFolder(traceFolder);
+        const uid_t victim = c.asMember ? kMember : 0;
+        const std::string existing = At("victim/own file");
+        const std::string missing = At("victim/missing");
+        WriteFile(existing, "the victim's own\n");
+        for (const std::string& path : {At("victim"), existing})
+            ASSERT_EQ(chown(path.c_str(), victim, victim), 0);
+        ASSERT_EQ(chmod(existing.c_str(), 0600), 0);
+        const std::string logTarget = c.logToExisting ? existing : missing;
+        ASSERT_TRUE(PlantLink(logTarget, LogFile(), kOtherMember));
+        ASSERT_TRUE(PlantLink(c.logToExisting ? missing : existing, traceFile, kOtherMember));
+        // The primary sequence's runner logs its failures; the alternate sequence runs.
+        settings_->UseAlternateSequence(true);
+        settings_->AlternateSequenceDelay(1);
+        EnableTest(true, 1, At("missing"));
+        EnableTest(false, 3, "0");
+        AddAction(false, "Alternate", Script("alternate"));
+        WriteFile(At("record.txt"), "");
+        ASSERT_EQ(chmod(At("record.txt").c_str(), 0666), 0);
+        std::filesystem::create_directories(At("run/user/" + std::to_string(kMember)));
+        ASSERT_EQ(chown(At("run/user/" + std::to_string(kMember)).c_str(), kMember, kMember), 0);
+
+        std::string errors = At("errors.txt");
+        pid_t pid =
+            StartWithErrorsTo(errors, c.asMember ? AsMember(kMember) : std::vector<std::string>{});
+        EXPECT_EQ(RecordOf(1), std::vector<std::string>{"start alternate"}) << c.name;
+        ASSERT_TRUE(Stop(pid)) << c.name;
+
+        struct stat info {};
+        ASSERT_EQ(stat(existing.c_str(), &info), 0);
+        EXPECT_EQ(ReadFile(existing), "the victim's own\n") << c.name;
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << c.name;
+        EXPECT_EQ(info.st_uid, victim) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(missing)) << c.name;
+        EXPECT_TRUE(std::filesystem::is_symlink(LogFile())) << c.name;
+        EXPECT_TRUE(std::filesystem::is_symlink(traceFile)) << c.name;
+        const std::string said = ReadFile(errors);
+        const std::string refused = "\": a link that another user made";
+        EXPECT_GE(Occurrences(said, "The event log cannot be written in the folder \"" +
+                                        LogFolder() + refused),
+                  1u)
+            << c.name; // once by each process that logs
+        EXPECT_EQ(Occurrences(said, "The debug trace cannot be written in the folder \"" +
+                                        traceFolder + refused),
+                  1u)
+            << c.name;
+        std::filesystem::remove(At("record.txt"));
+    }
+}
+
 TEST_F(Zelvane, ExitWhileTestsRunLeavesNoRunner) {
     settings_->UseAlternateSequence(true);
     EnableTest(true, 1, At("missing"));

@@ -54,7 +54,7 @@ TEST_F(Credentials, TheFolderDecidesWhetherItsGroupMayRead) {
 TEST_F(Credentials, AMemberOfTheGroupReplacesTheAdministratorsFile) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to act as a second user";
-    const gid_t group = 4242;
+    const gid_t group = kTestGroup;
     std::filesystem::permissions(root_.Path(), std::filesystem::perms::all);
     std::filesystem::create_directories(Folder());
     ASSERT_EQ(chown(Folder().c_str(), 0, group), 0);
@@ -71,7 +71,8 @@ TEST_F(Credentials, AMemberOfTheGroupReplacesTheAdministratorsFile) {
     EXPECT_EQ(platform::ReadCredential(kName), "new secret");
     EXPECT_EQ(Status().st_mode & 07777, 0640u);
     EXPECT_EQ(Status().st_gid, group);
-    EXPECT_EQ(ReadFile(Folder() + "/.credentials.swap"), "");
+    // No copy of the old secret stays beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder()), {}), 1);
 }
 
 } // namespace

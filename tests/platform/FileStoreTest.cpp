@@ -4,32 +4,51 @@
 
 #include <fcntl.h>
 #include <functional>
+#include <gmock/gmock.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using platform::ReadResult;
-using platform::ReadSharedFile;
+using platform::ReadWholeFile;
 using platform::UpdateFile;
+using ::testing::IsEmpty;
 
 namespace {
 
 class FileStore : public RootFixture {
 protected:
     std::string File() const { return At("conf/test.ini"); }
-    std::string Companion(const std::string& suffix) const { return At("conf/.test.ini" + suffix); }
+    std::string Beside(const std::string& name) const { return At("conf/" + name); }
 
     // Appends a line to the file through the store.
-    bool Append(const std::string& path, const std::string& line) {
-        return UpdateFile(path, [&](std::string& text) {
-            text += line + "\n";
-            return true;
-        });
+    static bool Append(const std::string& path, const std::string& line,
+                       std::string* reason = nullptr) {
+        return UpdateFile(
+            path,
+            [&](std::string& text) {
+                text += line + "\n";
+                return true;
+            },
+            reason);
     }
-    std::string Read(const std::string& path) {
+    static std::string Read(const std::string& path) {
         std::string text;
-        return ReadSharedFile(path, text) == ReadResult::Ok ? text : "<unread>";
+        return ReadWholeFile(path, text) == ReadResult::Ok ? text : "<unread>";
+    }
+    // The hidden names in the folder: temporary files left behind, lock files.
+    static std::set<std::string> HiddenIn(const std::string& folder) {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().filename().string().starts_with('.'))
+                names.insert(entry.path().filename().string());
+        return names;
+    }
+    static struct stat Status(const std::string& path) {
+        struct stat info {};
+        lstat(path.c_str(), &info);
+        return info;
     }
 };
 
@@ -61,19 +80,54 @@ TEST_F(FileStore, WritesGoThroughLinksToTheirTargets) {
         EXPECT_EQ(ReadFile(At(c.target)), expected) << c.name;
         EXPECT_EQ(Read(File()), expected) << c.name;
         EXPECT_TRUE(std::filesystem::is_symlink(File())) << c.name;
-        EXPECT_FALSE(std::filesystem::exists(Companion(".swap"))) << c.name;
+        EXPECT_THAT(HiddenIn(At("conf")), IsEmpty()) << c.name;
+        EXPECT_THAT(HiddenIn(At("dotfiles")), IsEmpty()) << c.name;
     }
 }
 
-TEST_F(FileStore, ASwapFileThatIsNotARegularFileIsReplaced) {
-    WriteFile(File(), "old\n");
-    WriteFile(At("elsewhere"), "untouched");
-    std::filesystem::create_symlink(At("elsewhere"), Companion(".swap"));
-    ASSERT_TRUE(Append(File(), "new"));
-    EXPECT_EQ(ReadFile(File()), "old\nnew\n");
-    EXPECT_EQ(ReadFile(At("elsewhere")), "untouched");
-    EXPECT_TRUE(
-        std::filesystem::is_regular_file(std::filesystem::symlink_status(Companion(".swap"))));
+// Whatever is left beside the file, at the places of the lock file and the companion that writers
+// once used or at a name like a temporary file's, is neither written through nor in the way; a
+// temporary file that a killed writer left (with a secret, maybe) is removed by the next writer.
+TEST_F(FileStore, WhatIsLeftBesideTheFileNeitherBlocksNorIsWrittenThrough) {
+    struct Case {
+        const char* name;
+        std::string place;
+        std::function<void(const std::string& place)> plant;
+        bool stays; // else the next writer removes it
+    };
+    auto folder = [](const std::string& place) {
+        std::filesystem::create_directories(place + "/inside");
+    };
+    auto link = [this](const std::string& place) {
+        std::filesystem::create_symlink(At("victim"), place);
+    };
+    auto linkToMissing = [this](const std::string& place) {
+        std::filesystem::create_symlink(At("missing"), place);
+    };
+    auto leftover = [](const std::string& place) { WriteFile(place, "Secret=old\n"); };
+    for (const Case& c : {
+             Case{"a folder at the old companion's place", Beside(".test.ini.swap"), folder, true},
+             Case{"a folder at the old lock file's place", Beside(".test.ini.lock"), folder, true},
+             Case{"a link at the old companion's place", Beside(".test.ini.swap"), link, true},
+             Case{"a link at the old lock file's place", Beside(".test.ini.lock"), link, true},
+             Case{"a link at a temporary name", Beside(".test.ini.Ab12Cd"), linkToMissing, false},
+             Case{"a folder at a temporary name", Beside(".test.ini.Ab12Cd"), folder, true},
+             Case{"a killed writer's temporary file", Beside(".test.ini.x9Y8z7"), leftover, false},
+         }) {
+        std::filesystem::remove_all(At("conf"));
+        WriteFile(File(), "old\n");
+        WriteFile(At("victim"), "untouched");
+        c.plant(c.place);
+
+        ASSERT_TRUE(Append(File(), "new")) << c.name;
+        EXPECT_EQ(ReadFile(File()), "old\nnew\n") << c.name;
+        EXPECT_EQ(ReadFile(At("victim")), "untouched") << c.name;
+        EXPECT_FALSE(std::filesystem::exists(At("missing"))) << c.name;
+        std::set<std::string> left;
+        if (c.stays)
+            left.insert(c.place.substr(c.place.rfind('/') + 1));
+        EXPECT_EQ(HiddenIn(At("conf")), left) << c.name;
+    }
 }
 
 TEST_F(FileStore, OnlyRegularFilesOfAtMostOneMebibyteAreRead) {
@@ -102,7 +156,7 @@ TEST_F(FileStore, OnlyRegularFilesOfAtMostOneMebibyteAreRead) {
         if (child == 0) {
             alarm(30);
             std::string text;
-            ReadResult result = ReadSharedFile(c.path, text);
+            ReadResult result = ReadWholeFile(c.path, text);
             bool read = result == ReadResult::Ok ? text == c.content : text.empty();
             _exit(result == c.expected && read ? 0 : 1);
         }
@@ -115,11 +169,12 @@ TEST_F(FileStore, OnlyRegularFilesOfAtMostOneMebibyteAreRead) {
     EXPECT_EQ(std::filesystem::file_size(At("conf/above")), limit.size() + 1);
 }
 
-TEST_F(FileStore, WritersHoldAnEmptyLockFileBesideTheFile) {
+// Writers take turns under a lock on the file itself, so no other name is needed for it.
+TEST_F(FileStore, AWriterHoldsTheLockOfTheFileItself) {
+    WriteFile(File(), "old\n");
     bool heldByOthers = false;
-    std::filesystem::create_directories(At("conf"));
     ASSERT_TRUE(UpdateFile(File(), [&](std::string& text) {
-        int fd = open(Companion(".lock").c_str(), O_RDONLY | O_CLOEXEC);
+        int fd = open(File().c_str(), O_RDONLY | O_CLOEXEC);
         heldByOthers = fd >= 0 && flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
         if (fd >= 0)
             close(fd);
@@ -128,39 +183,19 @@ TEST_F(FileStore, WritersHoldAnEmptyLockFileBesideTheFile) {
     }));
     EXPECT_TRUE(heldByOthers);
     EXPECT_EQ(Read(File()), "value\n");
-    ASSERT_TRUE(std::filesystem::exists(Companion(".lock")));
-    EXPECT_EQ(std::filesystem::file_size(Companion(".lock")), 0u);
+    EXPECT_THAT(HiddenIn(At("conf")), IsEmpty());
 }
 
-// A process that may not write the folder (another user's settings, say) still reads the file:
-// under a shared lock on a lock file it may read, without a lock when it cannot have one.
+// A process that may not write the folder (another user's settings, say) still reads the file,
+// and leaves nothing behind.
 TEST_F(FileStore, AReaderThatMayNotWriteTheFolderStillReads) {
-    struct Case {
-        const char* name;
-        int lockFileMode; // 0: no lock file
-    };
     WriteFile(File(), "value\n");
     std::filesystem::permissions(root_.Path(), std::filesystem::perms::all);
-    for (const Case& c : {Case{"no lock file", 0}, Case{"lock file for reading", 0644},
-                          Case{"lock file of its owner's alone", 0600}}) {
-        std::filesystem::remove(Companion(".lock"));
-        if (c.lockFileMode != 0) {
-            ASSERT_TRUE(UpdateFile(File(), [](std::string&) { return false; })) << c.name;
-            chmod(Companion(".lock").c_str(), static_cast<mode_t>(c.lockFileMode));
-        }
-        chmod(At("conf").c_str(), 0555);
-        pid_t child = fork();
-        if (child == 0) {
-            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-                _exit(2);
-            _exit(Read(File()) == "value\n" ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
-        EXPECT_EQ(std::filesystem::exists(Companion(".lock")), c.lockFileMode != 0) << c.name;
-        chmod(At("conf").c_str(), 0755);
-    }
+    chmod(At("conf").c_str(), 0555);
+    EXPECT_TRUE(InChild(
+        [this] { return (geteuid() != 0 || BecomeNobody()) && Read(File()) == "value\n"; }));
+    chmod(At("conf").c_str(), 0755);
+    EXPECT_THAT(HiddenIn(At("conf")), IsEmpty());
 }
 
 // A change that cannot be made leaves the file as it was and says why. A folder that the writer
@@ -178,6 +213,11 @@ TEST_F(FileStore, AChangeThatCannotBeMadeSaysWhy) {
         std::filesystem::permissions(root_.Path(), std::filesystem::perms::all);
         chmod(At("conf").c_str(), 0555);
     };
+    auto hardLink = [this] {
+        WriteFile(At("elsewhere"), "old\n");
+        std::filesystem::create_directories(At("conf"));
+        std::filesystem::create_hard_link(At("elsewhere"), File());
+    };
     for (const Case& c : {
              Case{"a folder that may not be written", readOnlyFolder, File(), "Permission denied",
                   true},
@@ -186,13 +226,14 @@ TEST_F(FileStore, AChangeThatCannotBeMadeSaysWhy) {
                   "not a regular file"},
              Case{"a file where its folder should be", [this] { WriteFile(At("conf"), "old\n"); },
                   At("conf/test.ini"), "Not a directory"},
+             Case{"a hard link to a file elsewhere", hardLink, File(),
+                  "a file with more than one name"},
          }) {
         std::filesystem::remove_all(At("conf"));
         c.spoil();
-        pid_t child = fork();
-        if (child == 0) {
-            if (c.asAnotherUser && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-                _exit(2);
+        EXPECT_TRUE(InChild([&] {
+            if (c.asAnotherUser && geteuid() == 0 && !BecomeNobody())
+                return false;
             std::string reason;
             bool changed = UpdateFile(
                 c.path,
@@ -201,37 +242,21 @@ TEST_F(FileStore, AChangeThatCannotBeMadeSaysWhy) {
                     return true;
                 },
                 &reason);
-            _exit(!changed && reason == c.reason ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+            return !changed && reason == c.reason;
+        })) << c.name;
         chmod(At("conf").c_str(), 0755);
         if (std::filesystem::is_regular_file(File())) {
             EXPECT_EQ(ReadFile(File()), "old\n") << c.name;
         }
     }
-}
-
-TEST_F(FileStore, WhoeverLocksNextEmptiesALeftoverSwapFile) {
-    for (bool writer : {false, true}) {
-        WriteFile(File(), "Secret=new\n");
-        // What a writer killed between the exchange and the emptying leaves behind.
-        WriteFile(Companion(".swap"), "Secret=old\n");
-        if (writer) // one that changes nothing
-            UpdateFile(File(), [](std::string&) { return false; });
-        else
-            Read(File());
-        EXPECT_EQ(ReadFile(Companion(".swap")), "") << (writer ? "writer" : "reader");
-        EXPECT_EQ(ReadFile(File()), "Secret=new\n") << (writer ? "writer" : "reader");
-    }
+    EXPECT_EQ(ReadFile(At("elsewhere")), "old\n");
 }
 
 // A group that this process may give a file: any for root, else one of its own groups other
 // than its main one (the main one is every new file's anyway); none when it has no such group.
 std::optional<gid_t> AnotherGroup() {
     if (geteuid() == 0)
-        return gid_t{4242};
+        return kTestGroup;
     std::vector<gid_t> groups(static_cast<size_t>(getgroups(0, nullptr)));
     groups.resize(static_cast<size_t>(getgroups(static_cast<int>(groups.size()), groups.data())));
     for (gid_t group : groups)
@@ -256,61 +281,178 @@ TEST_F(FileStore, AReplacedFileKeepsItsModeAndGroup) {
         ASSERT_EQ(chown(File().c_str(), static_cast<uid_t>(-1), *group), 0) << c.name;
         ASSERT_EQ(chmod(File().c_str(), c.mode), 0) << c.name;
         ASSERT_TRUE(Append(File(), "new")) << c.name;
-        struct stat info {};
-        ASSERT_EQ(stat(File().c_str(), &info), 0) << c.name;
-        EXPECT_EQ(info.st_mode & 07777, c.mode) << c.name;
-        EXPECT_EQ(info.st_gid, *group) << c.name;
+        EXPECT_EQ(Status(File()).st_mode & 07777, c.mode) << c.name;
+        EXPECT_EQ(Status(File()).st_gid, *group) << c.name;
         EXPECT_EQ(ReadFile(File()), "old\nnew\n") << c.name;
     }
 }
 
 // In a folder that several users may write (the shared machine-wide configuration), a user
-// replaces another's file, whatever that user left as the swap file; the old text is gone.
+// replaces another's file, whatever that user left beside it; the old text is gone.
 TEST_F(FileStore, AUserReplacesAnotherUsersFileAndLeavesNoOldText) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to act as two users";
     std::filesystem::permissions(root_.Path(), std::filesystem::perms::all);
     for (bool leftover : {false, true}) {
+        std::filesystem::remove_all(At("conf"));
         WriteFile(File(), "Secret=old\n");
         ASSERT_EQ(chmod(At("conf").c_str(), 0777), 0);
         ASSERT_EQ(chmod(File().c_str(), 0644), 0);
-        std::filesystem::remove(Companion(".swap"));
-        if (leftover) { // the root's own swap file, which nobody may not write
-            WriteFile(Companion(".swap"), "Secret=older\n");
-            ASSERT_EQ(chmod(Companion(".swap").c_str(), 0600), 0);
+        if (leftover) { // root's own temporary file, which nobody may not write
+            WriteFile(Beside(".test.ini.AAAAAA"), "Secret=older\n");
+            ASSERT_EQ(chmod(Beside(".test.ini.AAAAAA").c_str(), 0600), 0);
         }
         EXPECT_TRUE(InChild([&] { return BecomeNobody() && Append(File(), "Secret=new"); }))
             << leftover;
         EXPECT_EQ(ReadFile(File()), "Secret=old\nSecret=new\n") << leftover;
-        struct stat info {};
-        ASSERT_EQ(stat(File().c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 07777, 0644u) << leftover;
-        EXPECT_EQ(info.st_uid, 65534u) << leftover;
-        EXPECT_EQ(ReadFile(Companion(".swap")), "") << leftover;
+        EXPECT_EQ(Status(File()).st_mode & 07777, 0644u) << leftover;
+        EXPECT_EQ(Status(File()).st_uid, kMember) << leftover;
+        EXPECT_THAT(HiddenIn(At("conf")), IsEmpty()) << leftover;
     }
 }
 
-TEST_F(FileStore, ADayStartedInASharedFolderIsWritableByItsGroup) {
+// A new file follows the umask, except in the machine-wide configuration's set-group-ID folders,
+// where it gets the package's mode: writable by the group where the group may write the folder.
+TEST_F(FileStore, ANewFileFollowsTheUmaskOrThePackagesMode) {
     struct {
         const char* name;
         mode_t folderMode;
+        mode_t umask;
         mode_t fileMode;
-    } cases[] = {{"shared folder", 02775, 0664},
-                 {"set-group-ID folder the group may not write", 02755, 0644},
-                 {"plain folder", 0775, 0644}};
-    mode_t umaskBefore = umask(022);
+    } cases[] = {{"own folder, umask 077", 0700, 077, 0600},
+                 {"own folder, umask 022", 0755, 022, 0644},
+                 {"own folder, umask 002", 0775, 002, 0664},
+                 {"shared set-group-ID folder, umask 077", 02775, 077, 0664},
+                 {"set-group-ID folder the group may not write, umask 077", 02755, 077, 0644}};
     for (const auto& c : cases) {
-        std::filesystem::remove_all(At("logs"));
-        std::filesystem::create_directories(At("logs"));
-        ASSERT_EQ(chmod(At("logs").c_str(), c.folderMode), 0) << c.name;
-        ASSERT_TRUE(platform::AppendToFile(At("logs/day.log"), "first\r\n")) << c.name;
-        ASSERT_TRUE(platform::AppendToFile(At("logs/day.log"), "second\r\n")) << c.name;
-        struct stat info {};
-        ASSERT_EQ(stat(At("logs/day.log").c_str(), &info), 0) << c.name;
-        EXPECT_EQ(info.st_mode & 07777, c.fileMode) << c.name;
-        EXPECT_EQ(ReadFile(At("logs/day.log")), "first\r\nsecond\r\n") << c.name;
+        mode_t before = umask(c.umask);
+        std::filesystem::remove_all(At("conf"));
+        std::filesystem::create_directories(At("conf"));
+        ASSERT_EQ(chmod(At("conf").c_str(), c.folderMode), 0) << c.name;
+        ASSERT_TRUE(Append(File(), "first")) << c.name;
+        ASSERT_TRUE(platform::AppendToFile(Beside("day.log"), "first\r\n")) << c.name;
+        ASSERT_TRUE(platform::AppendToFile(Beside("day.log"), "second\r\n")) << c.name;
+        umask(before);
+        EXPECT_EQ(Status(File()).st_mode & 07777, c.fileMode) << c.name;
+        EXPECT_EQ(Status(Beside("day.log")).st_mode & 07777, c.fileMode) << c.name;
+        EXPECT_EQ(ReadFile(Beside("day.log")), "first\r\nsecond\r\n") << c.name;
     }
-    umask(umaskBefore);
+}
+
+// A save of several files: when a later file fails, the earlier ones are put back, unless
+// someone else has changed them since.
+TEST_F(FileStore, ASaveCanPutBackTheFilesItChanged) {
+    struct {
+        const char* name;
+        std::optional<std::string> before; // none: no file
+        bool changedByOthers;
+    } cases[] = {{"a file that was there", "old\n", false},
+                 {"a file that the save made", std::nullopt, false},
+                 {"a file changed by someone else since", "old\n", true}};
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(At("conf"));
+        std::filesystem::create_directories(At("conf"));
+        if (c.before) {
+            WriteFile(File(), *c.before);
+            ASSERT_EQ(chmod(File().c_str(), 0640), 0);
+        }
+        platform::FileSave save;
+        ASSERT_TRUE(Append(File(), "new")) << c.name;
+        if (c.changedByOthers)
+            WriteFile(File(), "theirs\n");
+        save.PutBack();
+        if (c.changedByOthers) {
+            EXPECT_EQ(ReadFile(File()), "theirs\n") << c.name;
+        } else if (c.before) {
+            EXPECT_EQ(ReadFile(File()), *c.before) << c.name;
+            EXPECT_EQ(Status(File()).st_mode & 07777, 0640u) << c.name;
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(File())) << c.name;
+        }
+        EXPECT_THAT(HiddenIn(At("conf")), IsEmpty()) << c.name;
+    }
+}
+
+// Links in a folder that others may write (the machine-wide configuration's): a writer follows
+// only its own links and the folder owner's (the administrator's); another user's link is
+// refused, whether it points at a file of the writer's or at a missing one, and nothing is made
+// or changed there.
+TEST_F(FileStore, AWriterFollowsOnlyItsOwnLinksAndTheFolderOwners) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as several users";
+    struct Case {
+        const char* name;
+        uid_t linkOwner;
+        uid_t writer;
+        std::string target;
+        bool followed;
+    };
+    MachineWideFolder(At("conf"));
+    MachineWideFolder(At("store"), 02770); // where the administrator keeps files
+    const std::string rootsFile = At("root's/file");
+    const std::string membersFile = At("member's/file");
+    const std::string missing = At("open/missing");
+    for (const auto& [file, owner] : {std::pair{rootsFile, 0u}, {membersFile, kMember}}) {
+        std::filesystem::create_directories(At("open"));
+        WriteFile(file, "");
+        const std::string folder = file.substr(0, file.rfind('/'));
+        ASSERT_EQ(chown(folder.c_str(), owner, owner), 0);
+        ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+    }
+    ASSERT_EQ(chmod(At("open").c_str(), 0777), 0);
+    for (const Case& c : {
+             Case{"root, through a member's link to its own file", kOtherMember, 0, rootsFile,
+                  false},
+             Case{"root, through a member's link to a missing file", kOtherMember, 0, missing,
+                  false},
+             Case{"a member, through another's link to its own file", kOtherMember, kMember,
+                  membersFile, false},
+             Case{"a member, through another's link to a missing file", kOtherMember, kMember,
+                  missing, false},
+             Case{"a member, through its own link", kMember, kMember, membersFile, true},
+             Case{"root, through its own link", 0, 0, At("store/test.ini"), true},
+             Case{"a member, through the administrator's link", 0, kMember, At("store/test.ini"),
+                  true},
+         }) {
+        for (const auto& [file, owner] : {std::pair{rootsFile, 0u}, {membersFile, kMember}}) {
+            WriteFile(file, "kept\n");
+            ASSERT_EQ(chown(file.c_str(), owner, owner), 0);
+            ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+        }
+        WriteFile(At("store/test.ini"), "kept\n");
+        ASSERT_EQ(chmod(At("store/test.ini").c_str(), 0660), 0);
+        std::filesystem::remove(File());
+        std::filesystem::remove(Beside("day.log"));
+        ASSERT_TRUE(PlantLink(c.target, File(), c.linkOwner)) << c.name;
+        ASSERT_TRUE(PlantLink(c.target, Beside("day.log"), c.linkOwner)) << c.name;
+        struct stat before = Status(c.target);
+
+        EXPECT_TRUE(InChild([&] {
+            if (!BecomeUser(c.writer, {kTestGroup}))
+                return false;
+            std::string changeReason;
+            std::string appendReason;
+            bool changed = Append(File(), "new", &changeReason);
+            bool appended = platform::AppendToFile(Beside("day.log"), "line\n", &appendReason);
+            const std::string refused = "a link that another user made";
+            return c.followed ? changed && appended
+                              : changeReason == refused && appendReason == refused;
+        })) << c.name;
+        EXPECT_TRUE(std::filesystem::is_symlink(File())) << c.name;
+        if (c.followed) {
+            EXPECT_EQ(ReadFile(c.target), "kept\nnew\nline\n") << c.name;
+        } else if (c.target == missing) {
+            EXPECT_FALSE(std::filesystem::exists(missing)) << c.name;
+        } else {
+            struct stat after = Status(c.target);
+            EXPECT_EQ(ReadFile(c.target), "kept\n") << c.name;
+            EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+            EXPECT_EQ(after.st_mode, before.st_mode) << c.name;
+            EXPECT_EQ(after.st_uid, before.st_uid) << c.name;
+        }
+        for (const char* folder : {"conf", "store", "root's", "member's", "open"})
+            EXPECT_THAT(HiddenIn(At(folder)), IsEmpty()) << c.name << ": " << folder;
+    }
 }
 
 } // namespace

@@ -59,7 +59,7 @@ TEST_F(SettingsConcurrency, WritersAndReadersNeverLoseOrSeeHalfAFile) {
             auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
             while (std::chrono::steady_clock::now() < end) {
                 std::string text;
-                platform::ReadSharedFile(file, text);
+                platform::ReadWholeFile(file, text);
                 if (!WholeSettingsFile(text))
                     return false;
             }

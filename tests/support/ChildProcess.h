@@ -1,12 +1,21 @@
 // Work done in a child process of the test, so that what it changes about the process (its user,
-// its mounts) ends with it: the child's answer, and becoming an ordinary user there.
+// its mounts) ends with it: the child's answer, and becoming another user there. Tests run as
+// root act as two ordinary users, members of a group of their own, as the users who run Zelvane
+// are members of its group.
 #pragma once
 
 #include <functional>
 #include <grp.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+// The users and their group (plain ids that no account needs): the member who plants links and
+// leftovers, and the member whose files they point at.
+constexpr uid_t kOtherMember = 65533;
+constexpr uid_t kMember = 65534; // nobody
+constexpr gid_t kTestGroup = 4242;
 
 // Runs body in a forked child and answers whether it returned true. The child ends with _exit,
 // so nothing of the test's own runs twice.
@@ -19,8 +28,26 @@ inline bool InChild(const std::function<bool()>& body) {
            WEXITSTATUS(status) == 0;
 }
 
-// Makes this process (a child of a test run as root) the ordinary user "nobody", a member of
-// the groups given.
+// Makes this process (a child of a test run as root) the user, with the group of the same number
+// as its own and the groups given.
+inline bool BecomeUser(uid_t user, const std::vector<gid_t>& groups = {}) {
+    return setgroups(groups.size(), groups.data()) == 0 && setgid(user) == 0 && setuid(user) == 0;
+}
+
+// The ordinary user "nobody", a member of the groups given.
 inline bool BecomeNobody(const std::vector<gid_t>& groups = {}) {
-    return setgroups(groups.size(), groups.data()) == 0 && setgid(65534) == 0 && setuid(65534) == 0;
+    return BecomeUser(kMember, groups);
+}
+
+// The arguments of setpriv that start a program as the member (a member of the test group).
+inline std::vector<std::string> AsMember(uid_t user) {
+    return {"--reuid=" + std::to_string(user), "--regid=" + std::to_string(user),
+            "--groups=" + std::to_string(kTestGroup)};
+}
+
+// A symbolic link at the place to the target, made by the user (a member planting it).
+inline bool PlantLink(const std::string& target, const std::string& place, uid_t user) {
+    return InChild([&] {
+        return BecomeUser(user, {kTestGroup}) && symlink(target.c_str(), place.c_str()) == 0;
+    });
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "shared/toolkit/DateTools.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/Wait.h"
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 class RootFixture : public ::testing::Test {
@@ -84,6 +86,16 @@ protected:
         for (std::string line; std::getline(in, line);)
             lines.push_back(line);
         return lines;
+    }
+
+    // Makes the folder (and those above it in the root, and the root itself, reachable by
+    // everyone) a folder of the machine-wide configuration: root's, of the test group,
+    // set-group-ID, its group writing it (the shared set-up and the log folders) or not (locked).
+    void MachineWideFolder(const std::string& folder, mode_t mode = 02775) const {
+        std::filesystem::create_directories(folder);
+        chmod(root_.Path().c_str(), 0755);
+        ASSERT_EQ(chown(folder.c_str(), 0, kTestGroup), 0) << folder;
+        ASSERT_EQ(chmod(folder.c_str(), mode), 0) << folder;
     }
 
     // From here to the end of the test, opening a document or page with the desktop reaches a
