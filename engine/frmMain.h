@@ -25,6 +25,9 @@ class ReplyListener;
 struct TesterReply;
 class frmAbout;
 class frmAlternateActive;
+namespace platform {
+class ProcessHandle;
+}
 namespace platform::qt {
 class uHoverButton;
 }
@@ -128,7 +131,7 @@ private:
     void Apply(const SequenceSteps& steps);
     void StartInitTool(const std::string& line);
     void StartRunner(int slot);
-    void EndRunner(pid_t id);
+    void EndRunner(const platform::ProcessHandle& runner);
     void LaunchAction(int index);
     void EnableCommands(bool enabled);
     void tmrCheckTestProcesses_Timer();

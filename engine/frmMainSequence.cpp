@@ -112,22 +112,24 @@ void frmMain::StartInitTool(const std::string& line) {
 void frmMain::TerminateTests() {
     WriteDebugLog("Start TerminateTests", 5, IndentAfter);
     tmrCheckTestProcesses.stop();
-    // The runners of this run by their ids, also when their program file has been moved away;
-    // then the user's runners of the program folder whose Zelvane has gone. Other users'
-    // runners, and those of another Zelvane that still runs, are theirs to end.
+    // The runners of this run, held while they are still unreaped children, also when their
+    // program file has been moved away; then the user's runners of the program folder whose
+    // Zelvane has gone. Other users' runners, and those of another Zelvane that still runs, are
+    // theirs to end.
     for (const TestRecord& test : mEngine.Tables().Tests)
-        if (platform::IsOwnChild(test.ProcessId))
-            EndRunner(test.ProcessId);
+        if (platform::ProcessHandle runner = platform::ProcessHandle::OfOwnChild(test.ProcessId))
+            EndRunner(runner);
     std::string runner = platform::JoinPath(platform::ProgramFolder(), kRunnerFileName);
     std::string zelvane =
         platform::JoinPath(platform::ProgramFolder(), platform::ProgramFileName());
-    pid_t id = platform::FindOrphanByProgram(runner, zelvane);
-    for (int attempt = 0; id != 0 && attempt < kMaxTerminateAttempts; ++attempt) {
-        EndRunner(id);
-        id = platform::FindOrphanByProgram(runner, zelvane);
+    platform::ProcessHandle orphan = platform::FindOrphanByProgram(runner, zelvane);
+    for (int attempt = 0; orphan && attempt < kMaxTerminateAttempts; ++attempt) {
+        EndRunner(orphan);
+        orphan = platform::FindOrphanByProgram(runner, zelvane);
     }
-    if (id != 0)
-        WriteDebugLog("Test Process " + std::to_string(id) + " could not be ended", -1, IndentNone);
+    if (orphan)
+        WriteDebugLog("Test Process " + std::to_string(orphan.Id()) + " could not be ended", -1,
+                      IndentNone);
     tmrStartAlternateAction.stop();
     mEngine.TestsEnded();
     ShowStatus("");
@@ -136,9 +138,9 @@ void frmMain::TerminateTests() {
     WriteDebugLog("End TerminateTests", 5, UnindentBefore);
 }
 
-void frmMain::EndRunner(pid_t id) {
-    WriteDebugLog("Terminate Test Process " + std::to_string(id), -1, IndentNone);
-    platform::EndProcess(id);
+void frmMain::EndRunner(const platform::ProcessHandle& runner) {
+    WriteDebugLog("Terminate Test Process " + std::to_string(runner.Id()), -1, IndentNone);
+    platform::EndProcess(runner);
 }
 
 void frmMain::tmrCheckTestProcesses_Timer() {

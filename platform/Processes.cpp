@@ -266,15 +266,16 @@ std::vector<std::string> SplitCommandLine(const std::string& line) {
     return arguments;
 }
 
-pid_t FindOrphanByProgram(const std::string& path, const std::string& parentPath) {
+// A process that has not ended after it was looked at is the one looked at: its id cannot have
+// passed to another process meanwhile.
+ProcessHandle FindOrphanByProgram(const std::string& path, const std::string& parentPath) {
     for (pid_t id : ProcessIds()) {
-        if (!RunsProgram(id, path))
-            continue;
-        ProcessStat stat = StatOf(id);
-        if (stat.State != 'Z' && IsOwnUsers(id) && !RunsProgram(stat.Parent, parentPath))
-            return id;
+        ProcessHandle process = ProcessHandle::Open(id);
+        if (process && RunsProgram(id, path) && IsOwnUsers(id) &&
+            !RunsProgram(StatOf(id).Parent, parentPath) && !process.HasEnded())
+            return process;
     }
-    return 0;
+    return {};
 }
 
 std::set<pid_t> ProcessAndDescendants(pid_t pid) {
@@ -308,15 +309,9 @@ bool IsOwnChild(pid_t pid) {
            waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0;
 }
 
-void EndProcess(pid_t pid, int graceMilliseconds) {
-    if (pid <= 0 || kill(pid, SIGTERM) != 0)
-        return;
-    for (int waited = 0; waited < graceMilliseconds; ++waited) {
-        if (!ProcessExists(pid))
-            return;
-        SleepMilliseconds(1);
-    }
-    kill(pid, SIGKILL);
+void EndProcess(const ProcessHandle& process, int graceMilliseconds) {
+    if (process.Signal(SIGTERM) && !process.WaitForEnd(graceMilliseconds))
+        process.Signal(SIGKILL);
 }
 
 void GiveUpFileCapabilities() {

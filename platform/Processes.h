@@ -2,6 +2,8 @@
 // through a shell.
 #pragma once
 
+#include "platform/ProcessHandle.h"
+
 #include <functional>
 #include <set>
 #include <string>
@@ -48,10 +50,11 @@ void SetWindowMinimiser(std::function<void(pid_t)> minimiser);
 // Nothing is expanded.
 std::vector<std::string> SplitCommandLine(const std::string& line);
 
-// The id of a running process of this user whose program file is path and whose parent does not
-// run parentPath (so the program that started it has gone), 0 if none. A process whose program
-// file was replaced or deleted while it ran counts as well.
-pid_t FindOrphanByProgram(const std::string& path, const std::string& parentPath);
+// A running process of this user whose program file is path and whose parent does not run
+// parentPath (so the program that started it has gone), an empty handle if none. A process whose
+// program file was replaced or deleted while it ran counts as well. The handle is taken before
+// the process is looked at, so it holds the process that was looked at.
+ProcessHandle FindOrphanByProgram(const std::string& path, const std::string& parentPath);
 
 // The process and every process descended from it that runs now (or has ended and not been
 // reaped yet).
@@ -64,8 +67,9 @@ bool ProcessExists(pid_t pid);
 // cannot have passed to another process.
 bool IsOwnChild(pid_t pid);
 
-// Ends the process: SIGTERM, then SIGKILL when it has not gone within the grace time.
-void EndProcess(pid_t pid, int graceMilliseconds = 500);
+// Ends the process: SIGTERM, then SIGKILL when it has not gone within the grace time. A process
+// that has already ended is sent nothing.
+void EndProcess(const ProcessHandle& process, int graceMilliseconds = 500);
 
 // Gives up the capabilities that the program file granted a process of an ordinary user, and
 // lets the user's other processes look at it again (a process with capabilities of its own is

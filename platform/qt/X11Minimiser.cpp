@@ -158,23 +158,32 @@ private:
         return false;
     }
 
-    // The process of the X client that made the window, and the one its _NET_WM_PID names.
+    // The process of the X client that made the window, on the X server's word. Any client may
+    // write any process into _NET_WM_PID: it counts only where the server cannot say.
     std::vector<pid_t> Owners(Window window) const {
-        std::vector<pid_t> owners;
-        if (mXRes) {
-            XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
-            long count = 0;
-            XResClientIdValue* ids = nullptr;
-            if (XResQueryClientIds(mDisplay, 1, &spec, &count, &ids) == Success) {
-                for (long i = 0; i < count; ++i)
-                    if (XResGetClientIdType(&ids[i]) == XRES_CLIENT_ID_PID)
-                        owners.push_back(XResGetClientPid(&ids[i]));
-                XResClientIdsDestroy(count, ids);
-            }
-        }
+        std::vector<pid_t> owners = ClientProcesses(window);
+        if (!owners.empty())
+            return owners;
         if (long pid = CardinalProperty(mDisplay, window, mNetWmPid, XA_CARDINAL); pid > 0)
             owners.push_back(static_cast<pid_t>(pid));
         return owners;
+    }
+
+    // The process of the X client that made the window as the X Resource extension tells it;
+    // none without the extension, or when the server does not know the client's process (a
+    // client from another machine).
+    std::vector<pid_t> ClientProcesses(Window window) const {
+        std::vector<pid_t> processes;
+        XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
+        long count = 0;
+        XResClientIdValue* ids = nullptr;
+        if (!mXRes || XResQueryClientIds(mDisplay, 1, &spec, &count, &ids) != Success)
+            return processes;
+        for (long i = 0; i < count; ++i)
+            if (XResGetClientIdType(&ids[i]) == XRES_CLIENT_ID_PID)
+                processes.push_back(XResGetClientPid(&ids[i]));
+        XResClientIdsDestroy(count, ids);
+        return processes;
     }
 
     // The window manager carries out an iconify request only for a window in the normal state;

@@ -2,9 +2,10 @@
 // process it started, maps in the first seconds after its start are iconified as ICCCM asks
 // (WM_CHANGE_STATE to IconicState, sent to the root window), which the window manager carries
 // out. A window belongs to the program when the X client that owns it runs in one of the
-// program's processes (the X Resource extension tells a client's process id, for every toolkit)
-// or when its _NET_WM_PID says so. The windows are looked for a few times a second on the event
-// loop, so nothing waits.
+// program's processes, as the X server says (the X Resource extension tells a client's process
+// id, for every toolkit); its _NET_WM_PID, which the client writes itself, counts only where the
+// server cannot say. The windows are looked for a few times a second on the event loop, so
+// nothing waits.
 #pragma once
 
 #include <functional>

@@ -74,6 +74,31 @@ TEST_F(MinimisedStart, TheProgramsFirstWindowsAreIconifiedByTheWindowManager) {
         EXPECT_EQ(display_->StateOf(c.instance), expected(c)) << c.name;
 }
 
+// Any X client may write any process into its windows' _NET_WM_PID. A window of another client
+// that names the program's process is not the program's: the X server says which process made
+// it.
+TEST_F(MinimisedStart, AnotherClientsWindowThatNamesTheProgramIsLeftAlone) {
+    if (!StartDisplay(true) || platform::FindProgram("xmessage").empty())
+        GTEST_SKIP() << "needs Xvfb, openbox and xmessage";
+    // The program tells its process id, and opens its own window once the other one is there.
+    WriteFile(At("program.sh"), "echo $$ > " + At("pid") + "\nwhile [ ! -e " + At("ready") +
+                                    " ]; do sleep 0.1; done\nexec xmessage -name own " + At("own") +
+                                    "\n");
+    AddAction("/bin/sh", At("program.sh"), true);
+    Run();
+    std::string pid;
+    ASSERT_TRUE(WaitUntil([&] { return (pid = ReadFile(At("pid"))).ends_with('\n'); }));
+    display_->MapWindowNaming("other", std::stoi(pid));
+    ASSERT_TRUE(WaitUntil([&] { return display_->StateOf("other") >= 0; }));
+    WriteFile(At("ready"), "");
+
+    WaitUntil([&] {
+        return display_->StateOf("own") == IconicState && display_->StateOf("other") == NormalState;
+    });
+    EXPECT_EQ(display_->StateOf("own"), IconicState);
+    EXPECT_EQ(display_->StateOf("other"), NormalState);
+}
+
 struct UnavailableCase {
     std::string name;
     bool xDisplay; // an X display without a window manager, else offscreen

@@ -4,6 +4,7 @@
 #include "tests/support/RootFixture.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -158,14 +159,15 @@ TEST_F(Processes, AnOrphanIsFoundByItsProgramFileAfterTheFileWasReplaced) {
     pid_t old = platform::StartProcess(program, {"1000"});
     ASSERT_NE(old, 0);
     // posix_spawn returns after exec
-    EXPECT_EQ(platform::FindOrphanByProgram(program, self), 0);
-    ASSERT_EQ(platform::FindOrphanByProgram(program, At("bin/Zelvane")), old);
+    EXPECT_FALSE(platform::FindOrphanByProgram(program, self));
+    ASSERT_EQ(platform::FindOrphanByProgram(program, At("bin/Zelvane")).Id(), old);
     std::filesystem::copy_file("/bin/sleep", At("bin/sleeper.new"));
     std::filesystem::rename(At("bin/sleeper.new"), program);
 
-    EXPECT_EQ(platform::FindOrphanByProgram(program, At("bin/Zelvane")), old);
-    platform::EndProcess(old);
-    EXPECT_EQ(platform::FindOrphanByProgram(program, At("bin/Zelvane")), 0);
+    platform::ProcessHandle orphan = platform::FindOrphanByProgram(program, At("bin/Zelvane"));
+    EXPECT_EQ(orphan.Id(), old);
+    platform::EndProcess(orphan);
+    EXPECT_FALSE(platform::FindOrphanByProgram(program, At("bin/Zelvane")));
     EXPECT_FALSE(platform::IsOwnChild(getppid()));
     EXPECT_TRUE(platform::IsOwnChild(old)); // ended but not reaped: the id is still ours
     waitpid(old, nullptr, 0);
@@ -184,9 +186,97 @@ TEST_F(Processes, AnotherUsersProcessIsNoOrphanOfOurs) {
     ASSERT_TRUE(WaitUntil([&] {
         return std::filesystem::read_symlink("/proc/" + std::to_string(other) + "/exe") == program;
     }));
-    EXPECT_EQ(platform::FindOrphanByProgram(program, At("bin/Zelvane")), 0);
+    EXPECT_FALSE(platform::FindOrphanByProgram(program, At("bin/Zelvane")));
     kill(other, SIGKILL);
     waitpid(other, nullptr, 0);
+}
+
+// How a reaped child ended, as a wait status tells it.
+std::string HowItEnded(int status) {
+    if (WIFSIGNALED(status))
+        return "signal " + std::to_string(WTERMSIG(status));
+    return "exit " + std::to_string(WEXITSTATUS(status));
+}
+
+bool RunsProgram(pid_t pid, const std::string& program) {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error) == program;
+}
+
+// A process ends with SIGTERM, one that ignores SIGTERM with SIGKILL once the grace time has
+// passed, and one that has already ended is sent nothing and reported gone.
+TEST_F(Processes, EndingAProcessSendsSigtermThenSigkillAndNothingOnceItHasEnded) {
+    std::string program = At("bin/sleeper");
+    std::filesystem::create_directories(At("bin"));
+    std::filesystem::copy_file("/bin/sleep", program);
+    struct Case {
+        const char* name;
+        std::string script; // run by sh
+        bool endsAlone;     // it ends before it is ended
+        std::string ended;
+    };
+    const Case cases[] = {
+        {"a program", "exec " + program + " 1000", false, "signal 15"},
+        {"a program that ignores SIGTERM", "trap '' TERM; exec " + program + " 1000", false,
+         "signal 9"},
+        {"a process that has ended", "exit 3", true, "exit 3"},
+    };
+    for (const Case& c : cases) {
+        pid_t pid = platform::StartProcess("/bin/sh", {"-c", c.script});
+        ASSERT_NE(pid, 0) << c.name;
+        platform::ProcessHandle process = platform::ProcessHandle::OfOwnChild(pid);
+        ASSERT_TRUE(process) << c.name;
+        // Once the shell runs the program, its signals are set up.
+        ASSERT_TRUE(WaitUntil([&] {
+            return c.endsAlone ? process.HasEnded() : RunsProgram(pid, program);
+        })) << c.name;
+        platform::EndProcess(process);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid) << c.name;
+        EXPECT_EQ(HowItEnded(status), c.ended) << c.name;
+        EXPECT_TRUE(process.HasEnded()) << c.name;
+        EXPECT_FALSE(process.Signal(SIGTERM)) << c.name;
+    }
+}
+
+// The id of a process that ended and was reaped passes to another process. A handle taken of the
+// first never reaches the second: here the second gets the same id in a PID namespace of the
+// test's own, where the next id can be chosen.
+TEST_F(Processes, AnEndedProcessWhoseIdPassedToAnotherIsNotHit) {
+    constexpr int kCannot = 77;
+    int result = InChild([] {
+        if (unshare(CLONE_NEWPID) != 0)
+            return kCannot;
+        // The first child is the namespace's init: when it ends, so does all below it.
+        return InChild([] {
+            auto startSleeper = [] {
+                pid_t pid = fork();
+                if (pid == 0) {
+                    pause();
+                    _exit(0);
+                }
+                return pid;
+            };
+            pid_t first = startSleeper();
+            platform::ProcessHandle found = platform::ProcessHandle::OfOwnChild(first);
+            kill(first, SIGKILL);
+            waitpid(first, nullptr, 0);
+            std::string last = std::to_string(first - 1);
+            int fd = open("/proc/sys/kernel/ns_last_pid", O_WRONLY | O_CLOEXEC);
+            bool chosen =
+                fd >= 0 && write(fd, last.data(), last.size()) == static_cast<ssize_t>(last.size());
+            if (fd >= 0)
+                close(fd);
+            pid_t second = startSleeper();
+            if (!found || !chosen || second != first)
+                return kCannot;
+            platform::EndProcess(found);
+            return waitpid(second, nullptr, WNOHANG) == 0 && found.HasEnded() ? 0 : 1;
+        });
+    });
+    if (result == kCannot)
+        GTEST_SKIP() << "needs a PID namespace of the test's own (root)";
+    EXPECT_EQ(result, 0);
 }
 
 } // namespace

@@ -60,6 +60,22 @@ public:
         return -1;
     }
 
+    // Maps a top-level window of the test's own X client whose WM_CLASS instance name is
+    // instance and whose _NET_WM_PID names the process given, as any client may write there. The
+    // window goes with the display.
+    void MapWindowNaming(const std::string& instance, pid_t pid) {
+        Window window =
+            XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 100, 0, 0, 0);
+        std::string name = instance;
+        XClassHint hint{name.data(), name.data()};
+        XSetClassHint(display_, window, &hint);
+        long claimed = pid;
+        XChangeProperty(display_, window, XInternAtom(display_, "_NET_WM_PID", False), XA_CARDINAL,
+                        32, PropModeReplace, reinterpret_cast<unsigned char*>(&claimed), 1);
+        XMapWindow(display_, window);
+        XFlush(display_);
+    }
+
 private:
     void StartServer(int number) {
         int ready[2];
