@@ -32,19 +32,37 @@ std::string OpenerFailure(int status) {
     return "it was ended by signal " + std::to_string(WTERMSIG(status));
 }
 
-// The opener ends with a failure where the desktop has no program for the kind of file (or
-// where that program could not be started).
+// Why the opener failed, as its status tells it, and what the user can do.
+std::string OpenerFailureReason(int status) {
+    switch (WIFEXITED(status) ? WEXITSTATUS(status) : 0) {
+    case 1:
+        return "The opener was called in a way that it does not understand: report this to "
+               "support.";
+    case 2:
+        return "That file or folder does not exist: it may have been moved or deleted.";
+    case 3:
+        return "A program that opens that kind of file is missing: install one, or choose one "
+               "for that kind of file in the desktop's settings.";
+    case 4:
+        return "The program that opens that kind of file failed: open the file from that "
+               "program to see why, or choose another one for that kind of file in the "
+               "desktop's settings.";
+    default:
+        return "Run xdg-open with the same file in a terminal to see why.";
+    }
+}
+
+// The opener ends with a failure where the file does not exist, where the desktop has no
+// program for its kind, or where that program fails.
 void SayWhenOpenerFails(pid_t opener, const std::string& target) {
     platform::qt::ChildReaper::Instance().WhenEnded(opener, [target](int status) {
         std::string failure = OpenerFailure(status);
         if (failure.empty())
             return;
         WriteDebugLog("xdg-open could not open " + target + ": " + failure, 5, IndentNone);
-        platform::ShowMessageBox(
-            "The desktop's opener xdg-open could not open " + target + " (" + failure +
-                ").\n\nA program that opens that kind of file is missing: install one, or "
-                "choose one for that kind of file in the desktop's settings.",
-            platform::MessageIcon::Exclamation);
+        platform::ShowMessageBox("The desktop's opener xdg-open could not open " + target + " (" +
+                                     failure + ").\n\n" + OpenerFailureReason(status),
+                                 platform::MessageIcon::Exclamation);
     });
 }
 

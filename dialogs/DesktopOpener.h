@@ -1,7 +1,7 @@
 // Opening a document, folder, mail or web address with the desktop's program, for the windows:
-// when the desktop's opener cannot be started, or ends with a failure (no program for that kind
-// of file), the user is told what is missing and the debug trace keeps a line of it, so that a
-// command never does nothing without a word.
+// when the desktop's opener cannot be started, or ends with a failure (the file does not exist,
+// no program for that kind of file, that program failed...), the user is told why and the debug
+// trace keeps a line of it, so that a command never does nothing without a word.
 #pragma once
 
 #include <string>

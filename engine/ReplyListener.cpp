@@ -17,6 +17,8 @@ constexpr int kAcceptsPerTurn = 64;
 constexpr int kIdleMilliseconds = 5000;
 // After an accept error (no descriptor left, say) accepting resumes after this pause.
 constexpr int kAcceptPauseMilliseconds = 250;
+// Any local user can make connections: lines about their closing come this far apart at least.
+constexpr int kClosedSummaryMilliseconds = 1000;
 
 void Trace(const std::string& text) {
     WriteDebugLog(text, -1, IndentNone);
@@ -29,7 +31,15 @@ std::string ConnectionName(int port) {
 } // namespace
 
 ReplyListener::ReplyListener(RunnerOf runnerOf, OnReply onReply, QObject* parent)
-    : QObject(parent), mRunnerOf(std::move(runnerOf)), mOnReply(std::move(onReply)) {}
+    : QObject(parent), mRunnerOf(std::move(runnerOf)), mOnReply(std::move(onReply)),
+      mClosedSummary(new QTimer(this)) {
+    mClosedSummary->setSingleShot(true);
+    mClosedSummary->setInterval(kClosedSummaryMilliseconds);
+    connect(mClosedSummary, &QTimer::timeout, this, [this] {
+        if (TraceClosedSince())
+            mClosedSummary->start();
+    });
+}
 
 ReplyListener::~ReplyListener() {
     Close();
@@ -54,6 +64,8 @@ void ReplyListener::Close() {
     while (!mConnections.empty())
         Drop(mConnections.front().get(), nullptr);
     mListening.reset();
+    mClosedSummary->stop();
+    TraceClosedSince();
     if (mListener >= 0)
         platform::CloseSocket(mListener);
     mListener = -1;
@@ -93,7 +105,7 @@ void ReplyListener::Take(int fd, int port) {
                                          : nullptr;
     if (why) {
         platform::CloseSocket(fd);
-        Trace(ConnectionName(port) + " closed unread: " + why);
+        TraceClosed(port, std::string("closed unread: ") + why);
         return;
     }
     MakeRoom();
@@ -153,13 +165,35 @@ void ReplyListener::Handle(const std::string& message, Connection* connection) {
 
 void ReplyListener::Drop(Connection* connection, const char* why) {
     if (why)
-        Trace(ConnectionName(connection->Port) + " closed: " + why);
+        TraceClosed(connection->Port, std::string("closed: ") + why);
     connection->Readable->setEnabled(false);
     connection->Readable->deleteLater();
     connection->Idle->stop();
     connection->Idle->deleteLater();
     platform::CloseSocket(connection->Fd);
     mConnections.erase(Find(connection));
+}
+
+void ReplyListener::TraceClosed(int port, const std::string& how) {
+    if (mClosedSummary->isActive()) {
+        ++mClosedSince[how];
+        return;
+    }
+    Trace(ConnectionName(port) + " " + how);
+    mClosedSummary->start();
+}
+
+// "Reply connections since the last line: closed unread: its sender belongs to another user
+// (count: 1981); closed: nothing arrived for 5 seconds (count: 2)"
+bool ReplyListener::TraceClosedSince() {
+    if (mClosedSince.empty())
+        return false;
+    std::string line = "Reply connections since the last line: ";
+    for (const auto& [how, count] : mClosedSince)
+        line += how + " (count: " + std::to_string(count) + "); ";
+    Trace(line.substr(0, line.size() - 2));
+    mClosedSince.clear();
+    return true;
 }
 
 ReplyListener::Connections::iterator ReplyListener::Find(const Connection* connection) {

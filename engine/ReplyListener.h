@@ -4,7 +4,9 @@
 // only when the runner that its test waits for holds the sender's socket. A runner keeps its end
 // open until the listener has read its reply and closed the connection, so the proof never
 // races with the runner's end. Nothing here blocks, and a flood of connections neither starves
-// the program's timers nor holds more than a few dozen descriptors.
+// the program's timers, nor holds more than a few dozen descriptors, nor fills the debug trace:
+// the trace names the first connection closed, then says at most once a second how many were
+// closed since, and why.
 #pragma once
 
 #include "platform/SenderSocket.h"
@@ -13,6 +15,7 @@
 #include <QObject>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -67,6 +70,11 @@ private:
     bool Read(Connection* connection);
     void Handle(const std::string& message, Connection* connection);
     void Drop(Connection* connection, const char* why);
+    // Traces the closing of a connection: at once when no line has said one within the last
+    // second, else in the next summary.
+    void TraceClosed(int port, const std::string& how);
+    // Says how many connections were closed since the last line, and how; false when none was.
+    bool TraceClosedSince();
     Connections::iterator Find(const Connection* connection);
 
     RunnerOf mRunnerOf;
@@ -75,6 +83,10 @@ private:
     int mListener = -1;
     int mPort = 0;
     std::unique_ptr<QSocketNotifier> mListening;
+    // Runs for a second after each line about closed connections.
+    QTimer* mClosedSummary = nullptr;
+    // How connections were closed since the last line, with their numbers.
+    std::map<std::string, int> mClosedSince;
     // The connections held, the one idle longest first.
     Connections mConnections;
     bool mTrustEverySender = false;

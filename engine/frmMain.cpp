@@ -67,6 +67,10 @@ bool frmMain::Form_Load() {
     LoadConfiguration();
     RefreshLists();
     if (!OpenListenPort()) {
+        std::string ports = "from " + std::to_string(kFirstReplyPort) + " up";
+        WriteToLogFile("Unable to open listen port to receive test replies: no port " + ports +
+                       " could be opened. Look for another program or user holding the ports " +
+                       ports + ".");
         platform::ShowMessageBox("Unable to open listen port to receive test replies!",
                                  platform::MessageIcon::Critical);
         Form_Unload();

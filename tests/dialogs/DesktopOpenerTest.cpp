@@ -59,11 +59,27 @@ TEST_F(Opener, AMissingOpenerIsNamedWithItsPackage) {
     EXPECT_THAT(trace, HasSubstr("Couldn't start xdg-open for " + At("notes.log") + "\r\n"));
 }
 
-// xdg-open ends with status 3 where the desktop has no program for the kind of file; the
-// opener that succeeds beside it says nothing.
-TEST_F(Opener, AnOpenerThatFailsNamesTheMissingProgramAndTheFile) {
+// Each of xdg-open's failures has its own reason in the box: 1 it was called wrongly, 2 the file
+// does not exist, 3 no program for it, 4 the program failed. The opener that succeeds beside
+// them says nothing.
+TEST_F(Opener, AnOpenerThatFailsSaysWhyForEachOfItsStatuses) {
+    struct Case {
+        int status;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {1, "The opener was called in a way that it does not understand: report this to "
+            "support."},
+        {2, "That file or folder does not exist: it may have been moved or deleted."},
+        {3, "A program that opens that kind of file is missing: install one, or choose one for "
+            "that kind of file in the desktop's settings."},
+        {4, "The program that opens that kind of file failed: open the file from that program to "
+            "see why, or choose another one for that kind of file in the desktop's settings."},
+        {7, "Run xdg-open with the same file in a terminal to see why."},
+    };
+    // The fake opener ends with the status that ends the file's name ("drawing.3").
     FakeDesktopOpener("echo \"pid $$\" >> '" + At("record.txt") +
-                      "'\ncase \"$1\" in *.xyz) exit 3 ;; esac\n");
+                      "'\ncase \"$1\" in *.[0-9]) exit \"${1##*.}\" ;; esac\n");
     std::set<std::string> ended; // "pid N" of each child reaped
     QObject counting;            // the record ends with the test
     QObject::connect(&platform::qt::ChildReaper::Instance(), &platform::qt::ChildReaper::ChildEnded,
@@ -71,22 +87,27 @@ TEST_F(Opener, AnOpenerThatFailsNamesTheMissingProgramAndTheFile) {
                      [&ended](pid_t pid) { ended.insert("pid " + std::to_string(pid)); });
     std::string trace = Traced([&] {
         EXPECT_TRUE(OpenOnDesktop(At("notes.log")));
-        EXPECT_TRUE(OpenOnDesktop(At("drawing.xyz")));
-        std::vector<std::string> record = RecordOf(6);
+        for (const Case& c : cases)
+            EXPECT_TRUE(OpenOnDesktop(At("drawing.") + std::to_string(c.status)));
+        std::vector<std::string> record = RecordOf(3 * (1 + std::size(cases)));
         EXPECT_TRUE(SpinUntil([&] {
             return std::all_of(record.begin(), record.end(), [&ended](const std::string& line) {
                 return !line.starts_with("pid ") || ended.count(line);
             });
         }));
     });
-    EXPECT_THAT(boxes_.Texts(),
-                ElementsAre("The desktop's opener xdg-open could not open " + At("drawing.xyz") +
-                            " (it ended with status 3).\n\nA program that opens that kind of file "
-                            "is missing: install one, or choose one for that kind of file in the "
-                            "desktop's settings."));
-    EXPECT_EQ(boxes_.shown.at(0).icon, platform::MessageIcon::Exclamation);
-    EXPECT_THAT(trace, HasSubstr("xdg-open could not open " + At("drawing.xyz") +
-                                 ": it ended with status 3\r\n"));
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        std::string target = At("drawing.") + std::to_string(c.status);
+        std::string failure = "it ended with status " + std::to_string(c.status);
+        expected.push_back("The desktop's opener xdg-open could not open " + target + " (" +
+                           failure + ").\n\n" + c.reason);
+        EXPECT_THAT(trace,
+                    HasSubstr("xdg-open could not open " + target + ": " + failure + "\r\n"));
+    }
+    EXPECT_THAT(boxes_.Texts(), ::testing::UnorderedElementsAreArray(expected));
+    for (const MessageBoxRecorder::Box& box : boxes_.shown)
+        EXPECT_EQ(box.icon, platform::MessageIcon::Exclamation);
 }
 
 TEST_F(Opener, TheAboutBoxsSupportPageSaysWhenTheOpenerIsMissing) {

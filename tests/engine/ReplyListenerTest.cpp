@@ -1,6 +1,7 @@
 // The reply listener alone, with real runners: a reply is handed on only when the runner that its
 // test waits for sent it, whoever else sends one and from wherever on the machine.
 #include "engine/ReplyListener.h"
+#include "ClosedConnections.h"
 #include "platform/Processes.h"
 #include "shared/DebugTrace.h"
 #include "shared/TesterCommandLine.h"
@@ -72,6 +73,9 @@ protected:
     std::string Trace() const {
         return ReadFile(At("var/log/DebugFiles/engine_tests.") + DateTools::TodayText() + ".log");
     }
+    size_t Closed(const std::string& how = "closed") const {
+        return ClosedConnections(Trace(), how);
+    }
 
     pid_t runner_ = 0;
     std::vector<pid_t> started_;
@@ -116,13 +120,11 @@ TEST_F(ReplyListenerTest, RepliesFromOtherProcessesAreNotHandedOn) {
         pid_t child = SendFromChild(sender, listener_.Port(), ReplyMessage(TestFolder, true));
         EXPECT_EQ(EndOf(child), 0) << sender.name;
         (sender.uid != 0 ? unread : ignored)++;
-        EXPECT_EQ(Occurrences(Trace(), " closed: its reply does not come from the runner of its "
-                                       "test"),
-                  ignored)
-            << sender.name;
-        EXPECT_EQ(Occurrences(Trace(), " closed unread: its sender belongs to another user"),
-                  unread)
-            << sender.name;
+        EXPECT_TRUE(SpinUntil([&] {
+            return Closed("closed: its reply does not come from the runner of its test") ==
+                       ignored &&
+                   Closed("closed unread: its sender belongs to another user") == unread;
+        })) << sender.name;
     }
     if (!root)
         GTEST_SKIP() << "senders of another user need root";
@@ -137,8 +139,7 @@ TEST_F(ReplyListenerTest, ASenderThatHasGoneProvesNothing) {
     for (int i = 0; i < 20; ++i)
         ASSERT_TRUE(SendOnLoopback(listener_.Port(), ReplyMessage(TestFolder, true)));
     kill(runner, SIGKILL);
-    ASSERT_TRUE(
-        SpinUntil([&] { return Occurrences(Trace(), "Reply connection from port ") == 20; }));
+    ASSERT_TRUE(SpinUntil([&] { return Closed() == 20; }));
     EXPECT_TRUE(heard_.empty());
 }
 
@@ -163,15 +164,33 @@ TEST_F(ReplyListenerTest, HoldsAFewConnectionsAndDropsIdleOnes) {
     EXPECT_TRUE(
         SpinUntil([&] { return closedByListener(clients[0]) && closedByListener(clients[1]); }));
     EXPECT_LE(listener_.ConnectionCount(), ReplyListener::kMaxConnections);
-    EXPECT_EQ(Occurrences(Trace(), " closed: too many connections are held"), 1u);
-    EXPECT_EQ(Occurrences(Trace(), " closed: no runner of Zelvane waits for its reply"), 1u);
     EXPECT_TRUE(SpinUntil([&] {
         return listener_.ConnectionCount() == 0 &&
-               std::all_of(clients.begin(), clients.end(), closedByListener);
+               std::all_of(clients.begin(), clients.end(), closedByListener) &&
+               Closed() == clients.size();
     }));
-    EXPECT_EQ(Occurrences(Trace(), " closed: nothing arrived for 5 seconds"), clients.size() - 2);
+    EXPECT_EQ(Closed("closed: too many connections are held"), 1u);
+    EXPECT_EQ(Closed("closed: no runner of Zelvane waits for its reply"), 1u);
+    EXPECT_EQ(Closed("closed: nothing arrived for 5 seconds"), clients.size() - 2);
     for (int fd : clients)
         close(fd);
+}
+
+// A flood of another user's replies, each closed, leaves a few lines in the trace: the first
+// connection's, then one a second at most that counts those closed since.
+TEST_F(ReplyListenerTest, AnotherUsersFloodOfConnectionsIsTracedInSummary) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "senders of another user need root";
+    constexpr size_t kFlood = 2000;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(
+        EndOf(FloodFromChild(65534, listener_.Port(), kFlood, ReplyMessage(TestFolder, true))), 0);
+    ASSERT_TRUE(SpinUntil([&] { return Closed() == kFlood; })) << Closed();
+    auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+            .count();
+    EXPECT_LE(Occurrences(Trace(), "Reply connection"), 2 * static_cast<size_t>(seconds) + 2);
+    EXPECT_EQ(listener_.ConnectionCount(), 0);
 }
 
 } // namespace

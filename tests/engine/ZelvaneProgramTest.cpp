@@ -1,4 +1,5 @@
 // The whole start-up path: Zelvane with real runners, offscreen, on a fresh root.
+#include "ClosedConnections.h"
 #include "ProgramFixture.h"
 #include "shared/ReplyMessage.h"
 #include "shared/TesterCommandLine.h"
@@ -449,7 +450,7 @@ protected:
     // Sends the primary folder test's reply from each kind of sender, and waits until Zelvane
     // has said in its trace why it counted none of them.
     void SendFromEveryKindOfSender(int port) {
-        size_t before = Traced(" closed");
+        size_t before = Closed();
         size_t sent = 0;
         for (const ForeignSender& sender : kSenders) {
             if (sender.uid != 0 && geteuid() != 0)
@@ -460,11 +461,11 @@ protected:
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << sender.name;
             ++sent;
         }
-        EXPECT_TRUE(WaitUntil([&] { return Traced(" closed") == before + sent; }));
+        EXPECT_TRUE(WaitUntil([&] { return Closed() == before + sent; }));
     }
-    size_t Traced(const std::string& text) const {
-        return Occurrences(
-            ReadFile(At("var/log/DebugFiles/Zelvane.") + DateTools::TodayText() + ".log"), text);
+    size_t Closed() const {
+        return ClosedConnections(
+            ReadFile(At("var/log/DebugFiles/Zelvane.") + DateTools::TodayText() + ".log"));
     }
 
     static constexpr ForeignSender kSenders[] = {
@@ -491,7 +492,7 @@ TEST_F(ForgedReplies, StartNothingOnceTheAlternateStartEndedTheRunners) {
     // A send-and-close as well, as many times as a forger likes.
     for (int i = 0; i < 20; ++i)
         Send(port, ReplyMessage(TestFolder, true));
-    EXPECT_TRUE(WaitUntil([&] { return Traced("Reply connection from port ") >= 20; }));
+    EXPECT_TRUE(WaitUntil([&] { return Closed() >= 20; }));
     EXPECT_EQ(CountLogLines("Test Success: Primary Network Location Available"), 0);
     EXPECT_EQ(CountLogLines("Starting Primary action sequence"), 0);
     EXPECT_EQ(RecordOf(1), std::vector<std::string>{"start alternate"});

@@ -1,11 +1,110 @@
 // The reply listener: which messages mark which slot, and when a sequence completes.
 #include "MainWindowFixture.h"
+#include "tests/support/MessageBoxRecorder.h"
 
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <net/if.h>
 #include <random>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 namespace {
 
 using Listener = MainWindowFixture;
+
+// Every port on 127.0.0.1 from the first up held by another user's processes, in a network
+// namespace of the test's own that the test's thread enters meanwhile, so that nothing else on
+// the machine notices.
+class PortsHeld {
+public:
+    explicit PortsHeld(int first) : machine_(open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC)) {
+        if (machine_ < 0 || unshare(CLONE_NEWNET) != 0)
+            return;
+        entered_ = true;
+        if (!LoopbackUp())
+            return;
+        held_ = true;
+        for (int from = first; from <= 65535 && held_; from += kPortsPerHolder)
+            held_ = Hold(from, std::min(from + kPortsPerHolder - 1, 65535));
+    }
+    ~PortsHeld() {
+        for (pid_t holder : holders_) {
+            kill(holder, SIGKILL);
+            waitpid(holder, nullptr, 0);
+        }
+        if (entered_)
+            setns(machine_, CLONE_NEWNET);
+        if (machine_ >= 0)
+            close(machine_);
+    }
+    PortsHeld(const PortsHeld&) = delete;
+    PortsHeld& operator=(const PortsHeld&) = delete;
+
+    // False when the namespace could not be made (the test is not root, say).
+    bool Held() const { return held_; }
+
+private:
+    // Fewer than a process may have descriptors once it has raised its limit to the most it may.
+    static constexpr int kPortsPerHolder = 4000;
+
+    // A new namespace's loopback is down, without its address 127.0.0.1.
+    static bool LoopbackUp() {
+        int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ifreq request{};
+        std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+        bool up = ioctl(fd, SIOCGIFFLAGS, &request) == 0;
+        request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
+        up = up && ioctl(fd, SIOCSIFFLAGS, &request) == 0;
+        close(fd);
+        return up;
+    }
+    // A child process of another user that holds the ports from, to until it is killed; false
+    // when it could not.
+    bool Hold(int from, int to) {
+        int ready[2];
+        if (pipe2(ready, O_CLOEXEC) != 0)
+            return false;
+        pid_t holder = fork();
+        if (holder == 0) {
+            if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                setresuid(65534, 65534, 65534) != 0)
+                _exit(2);
+            rlimit limit{};
+            getrlimit(RLIMIT_NOFILE, &limit);
+            limit.rlim_cur = limit.rlim_max;
+            setrlimit(RLIMIT_NOFILE, &limit);
+            for (int port = from; port <= to; ++port) {
+                sockaddr_in address{};
+                address.sin_family = AF_INET;
+                address.sin_port = htons(static_cast<uint16_t>(port));
+                address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                if (bind(socket(AF_INET, SOCK_STREAM, 0), reinterpret_cast<sockaddr*>(&address),
+                         sizeof address) != 0)
+                    _exit(2);
+            }
+            (void)!write(ready[1], "", 1);
+            pause();
+            _exit(0);
+        }
+        close(ready[1]);
+        char byte;
+        bool held = holder > 0 && read(ready[0], &byte, 1) == 1;
+        close(ready[0]);
+        if (holder > 0)
+            holders_.push_back(holder);
+        return held;
+    }
+
+    int machine_;
+    bool entered_ = false;
+    bool held_ = false;
+    std::vector<pid_t> holders_;
+};
 
 std::vector<std::string> SuccessLines(const std::vector<std::string>& lines) {
     std::vector<std::string> found;
@@ -129,6 +228,29 @@ TEST_F(Listener, ClosedConnectionsAreReleased) {
         SpinUntil([this] { return window_->findChild<ReplyListener*>()->ConnectionCount() == 0; }));
     EXPECT_EQ(CountLogLines("Test Success: Primary Network Location Available"), 1);
     EXPECT_EQ(CountLogLines("Starting Primary action sequence"), 1);
+}
+
+// With every port from 8925 up held by others, Zelvane says so in its box, and in the event log
+// with the cause to look for, and starts nothing.
+TEST_F(Listener, EveryPortFrom8925UpHeldIsSaidAndStartsNothing) {
+    EnableTest(true, 3, "0");
+    AddAction(true, "Primary", Script("primary"));
+    MessageBoxRecorder boxes;
+    {
+        PortsHeld held(8925);
+        if (!held.Held())
+            GTEST_SKIP() << "holding every port needs a network namespace of the test's own";
+        EXPECT_FALSE(Load());
+    }
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{"Unable to open listen port to receive test replies!"});
+    EXPECT_EQ(boxes.shown.at(0).icon, platform::MessageIcon::Critical);
+    EXPECT_EQ(CountLogLines("Unable to open listen port to receive test replies: no port from "
+                            "8925 up could be opened. Look for another program or user holding "
+                            "the ports from 8925 up."),
+              1);
+    EXPECT_EQ(CountLogLines("Start Tests"), 0);
+    EXPECT_TRUE(Record().empty());
 }
 
 } // namespace

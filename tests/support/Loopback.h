@@ -112,6 +112,22 @@ inline pid_t SendFromChild(const ForeignSender& sender, int port, const std::str
     _exit(poll(&closed, 1, 30000) > 0 && read(fd, &byte, 1) <= 0 ? 0 : 1);
 }
 
+// Sends the bytes to 127.0.0.1:port count times from a child process of the user, on connections
+// made one after another, each closed once the bytes are sent. The child's id: it ends with status
+// 0 when every connection was made, 2 when one could not be.
+inline pid_t FloodFromChild(uid_t uid, int port, int count, const std::string& bytes) {
+    pid_t child = fork();
+    if (child != 0)
+        return child;
+    if (setgroups(0, nullptr) != 0 || setresgid(uid, uid, uid) != 0 ||
+        setresuid(uid, uid, uid) != 0)
+        _exit(2);
+    for (int i = 0; i < count; ++i)
+        if (!SendOnLoopback(port, bytes))
+            _exit(2);
+    _exit(0);
+}
+
 // Serves one connection at a time on a thread of its own, as Zelvane's listener does: reads
 // what a connection sends until its sender has ended what it sends, then closes it. The messages
 // wait, in order, to be received.
