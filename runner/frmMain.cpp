@@ -181,14 +181,14 @@ bool frmMain::WaveInOnce() {
     return SoundSystemLoaded() && DeviceFound(mData, waveInGetNumDevs(), WaveInDeviceName);
 }
 
-// Without ALSA's library no device is found. The trace says so once; the test goes on, since the
-// library may be installed while it waits.
+// Without ALSA's library no device is found. The event log says so once; the test goes on, since
+// the library may be installed while it waits.
 bool frmMain::SoundSystemLoaded() {
     if (platform::SoundSystemAvailable())
         return true;
-    if (!mSoundSystemMissingTraced)
-        WriteDebugLog(kSoundSystemMissingText, 5, IndentNone);
-    mSoundSystemMissingTraced = true;
+    if (!mSoundSystemMissingLogged)
+        WriteToLogFile(kSoundSystemMissingText);
+    mSoundSystemMissingLogged = true;
     return false;
 }
 

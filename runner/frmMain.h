@@ -48,7 +48,7 @@ private:
     std::string mData;
     std::int32_t mAttempt = 0;
     bool mPingNotPermittedLogged = false;
-    bool mSoundSystemMissingTraced = false;
+    bool mSoundSystemMissingLogged = false;
     double mWaitTarget = 0;
     ICMP_ECHO_REPLY mPingReply;
     platform::TcpSocket sckReply;

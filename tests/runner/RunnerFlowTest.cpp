@@ -235,7 +235,7 @@ TEST_F(SoundFlow, ComparesDeviceNamesWholeWithoutCase) {
 }
 
 // Without ALSA's library no device is found, though the configuration has it: the test goes on
-// and the trace says why once. A library installed while the test waits is found.
+// and the event log says why once. A library installed while the test waits is found.
 class MissingSoundSystem : public SoundFlow {
 protected:
     void SetUp() override {
@@ -249,17 +249,14 @@ protected:
 };
 
 TEST_F(MissingSoundSystem, WaitsAndSaysWhyOnceUntilTheLibraryIsThere) {
-    StartTrace();
     FakeClock clock;
     clock.actionAt = 4; // the first pause, then three failed attempts
     clock.action = [] { platform::SetAlsaLibraryFileForTests(""); };
     ASSERT_TRUE(Run(clock, TestWaveOut, false, "Desk Speakers"));
     EXPECT_EQ(listener_.Receive(), ReplyMessage(TestWaveOut, false));
     EXPECT_EQ(clock.pauses.size(), 4u);
-    EXPECT_EQ(Occurrences(TraceText(), "No sound device can be found: ALSA's library (package "
-                                       "libasound2) cannot be loaded\r\n"),
-              1u);
-    EXPECT_TRUE(LogLines().empty());
+    EXPECT_THAT(LogLines(), ElementsAre("No sound device can be found: ALSA's library (package "
+                                        "libasound2) cannot be loaded"));
 }
 
 } // namespace
