@@ -2,6 +2,7 @@
 // ordinary user.
 #include "RunnerFixture.h"
 #include "platform/Processes.h"
+#include "tests/support/OwnNetwork.h"
 
 #include <sys/stat.h>
 
@@ -45,13 +46,10 @@ protected:
     std::string Probe() const { return At("nobody/probe.so"); }
     std::string Record() const { return At("nobody/record.txt"); }
 
-    RunnerProcess StartAsNobody(int testType, const std::string& data) {
-        return StartRunner(TesterCommandLine(listener_.Port(), testType, true, data), Runner(),
+    RunnerProcess StartAsNobody(int replyPort, int testType, const std::string& data) {
+        return StartRunner(TesterCommandLine(replyPort, testType, true, data), Runner(),
                            {"--reuid=" + std::to_string(kMember),
                             "--regid=" + std::to_string(kMember), "--clear-groups"});
-    }
-    static std::string Status(const RunnerProcess& runner) {
-        return ReadFile("/proc/" + std::to_string(runner.Pid()) + "/status");
     }
 };
 
@@ -74,7 +72,7 @@ TEST_F(CapabilityRunner, LoadsWhatItsCallerNamesWithoutTheCapability) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(Record());
         ScopedEnvironment named(c.variable, c.value);
-        RunnerProcess runner = StartAsNobody(c.testType, "No Such Thing");
+        RunnerProcess runner = StartAsNobody(listener_.Port(), c.testType, "No Such Thing");
         ASSERT_TRUE(
             WaitUntil([this] { return ReadFile(Record()).find('\n') != std::string::npos; }));
         EXPECT_EQ(ReadFile(Record()).substr(0, ReadFile(Record()).find('\n')),
@@ -83,25 +81,25 @@ TEST_F(CapabilityRunner, LoadsWhatItsCallerNamesWithoutTheCapability) {
 }
 
 // Where the user may open no ICMP datagram socket, the raw socket that the runner opened with
-// the capability pings, though the runner has given the capability up. CTest runs this in a
-// network namespace of its own whose ping_group_range takes no group and which answers no ping
-// until the test lets it.
+// the capability pings, though the runner has given the capability up. In a network of the
+// test's own, which answers no ping until the test lets it.
 TEST_F(CapabilityRunner, PingsWithTheSocketItOpenedBeforeGivingTheCapabilityUp) {
-    const std::string ignore = "/proc/sys/net/ipv4/icmp_echo_ignore_all";
-    if (ScopedEnvironment::Value("OWN_NETWORK_NAMESPACE") != "1" ||
-        ReadFile("/proc/sys/net/ipv4/ping_group_range") != "1\t0\n" || ReadFile(ignore) != "1\n")
-        GTEST_SKIP() << "needs a network namespace of its own that answers no ping and lets no "
-                        "group open an ICMP datagram socket";
-    RunnerProcess runner = StartAsNobody(TestPing, "127.0.0.1");
+    OwnNetwork network;
+    network.Set("ping_group_range", "1 0");
+    network.Set("icmp_echo_ignore_all", "1");
+    if (!network.Made())
+        GTEST_SKIP() << "needs a network namespace of its own";
+    LoopbackListener listener;
+    RunnerProcess runner = StartAsNobody(listener.Port(), TestPing, "127.0.0.1");
     ASSERT_TRUE(WaitUntil([this] { return !LogLines().empty(); })); // its first ping failed
     EXPECT_EQ(LogLines(),
               std::vector<std::string>{"Test Failure (Primary Ping: 127.0.0.1 is not available"});
-    std::string status = Status(runner);
+    std::string status = ReadFile("/proc/" + std::to_string(runner.Pid()) + "/status");
     for (const char* set : {"CapEff", "CapPrm", "CapInh", "CapAmb"})
         EXPECT_EQ(StatusField(status, set), kNoCapabilities) << set;
 
-    WriteFile(ignore, "0\n");
-    EXPECT_EQ(listener_.Receive(), ReplyMessage(TestPing, true));
+    network.Set("icmp_echo_ignore_all", "0");
+    EXPECT_EQ(listener.Receive(), ReplyMessage(TestPing, true));
     auto ended = runner.WaitForEnd();
     EXPECT_TRUE(ended && WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0);
 }
