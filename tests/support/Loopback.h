@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <deque>
 #include <fcntl.h>
 #include <grp.h>
@@ -15,7 +16,9 @@
 #include <poll.h>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -110,6 +113,42 @@ inline pid_t SendFromChild(const ForeignSender& sender, int port, const std::str
     pollfd closed{fd, POLLIN, 0};
     char byte;
     _exit(poll(&closed, 1, 30000) > 0 && read(fd, &byte, 1) <= 0 ? 0 : 1);
+}
+
+// Takes every local port towards 127.0.0.1:port, as another user can: a child process of the
+// user connects from 127.0.0.1 again and again and holds each connection open (after the other
+// side has closed it, too) until no local port is left. The child's id once every port is
+// taken; it holds them until it is ended. 0 when they were not all taken within `most`
+// connections.
+inline pid_t HoldEveryPortTowards(int port, uid_t uid, int most = 5000) {
+    int taken[2];
+    if (pipe2(taken, O_CLOEXEC) != 0)
+        return 0;
+    pid_t child = fork();
+    if (child == 0) {
+        rlimit files{static_cast<rlim_t>(most) + 64, static_cast<rlim_t>(most) + 64};
+        if (setrlimit(RLIMIT_NOFILE, &files) != 0 || setgroups(0, nullptr) != 0 ||
+            setresgid(uid, uid, uid) != 0 || setresuid(uid, uid, uid) != 0)
+            _exit(2);
+        for (int held = 0; held <= most; ++held) {
+            if (ConnectOnLoopback(port) >= 0)
+                continue;
+            if (errno != EADDRNOTAVAIL || write(taken[1], "", 1) != 1)
+                break;
+            for (;;)
+                pause();
+        }
+        _exit(1);
+    }
+    close(taken[1]);
+    char byte;
+    bool holding = child > 0 && read(taken[0], &byte, 1) == 1;
+    close(taken[0]);
+    if (child > 0 && !holding) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    return holding ? child : 0;
 }
 
 // Serves one connection at a time on a thread of its own, as Zelvane's listener does: reads
