@@ -9,7 +9,6 @@
 #include "runner/GetParameter.h"
 #include "runner/TestSQLServer.h"
 #include "runner/modPing.h"
-#include "shared/DebugTrace.h"
 #include "shared/EventLog.h"
 #include "shared/MultimediaAPI.h"
 #include "shared/ReplyMessage.h"
@@ -171,13 +170,10 @@ bool frmMain::PingOnce() {
     return answered;
 }
 
-// Said in the trace at every attempt, and once in the event log. The test goes on: the
-// permission may be granted while it waits.
+// Said once in the event log. The test goes on: the permission may be granted while it waits.
 void frmMain::ReportPingNotPermitted() {
-    std::string text = PingNotPermittedText();
-    WriteDebugLog(text, 5, IndentNone);
     if (!mPingNotPermittedLogged)
-        WriteToLogFile(text);
+        WriteToLogFile(PingNotPermittedText());
     mPingNotPermittedLogged = true;
 }
 
