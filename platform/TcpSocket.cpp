@@ -87,7 +87,7 @@ int TcpSocket::WaitWritable(Clock::time_point deadline) {
             return errno;
         if (ready > 0) {
             int error = PendingError(fd_);
-            return error != 0 || (wait.revents & (POLLERR | POLLHUP)) == 0 ? error : EPIPE;
+            return (error != 0 || (wait.revents & (POLLERR | POLLHUP)) == 0) ? error : EPIPE;
         }
     }
     return ETIMEDOUT;

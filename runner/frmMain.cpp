@@ -222,10 +222,10 @@ void frmMain::LogFailure(const char* failureWord) {
     ++mAttempt;
 }
 
-// Any failure ends the runner without a reply: a runner never reports a failure. Zelvane
-// counts a reply only once it has seen that this runner holds the sending end of the
-// connection: the runner holds its end until Zelvane has read the reply and closed the
-// connection.
+// A reply that cannot be delivered within the bounds ends the runner without a word: a runner
+// never reports a failure. Zelvane counts a reply only once it has seen that this runner holds
+// the sending end of the connection: the runner holds its end until Zelvane has read the reply
+// and closed the connection.
 bool frmMain::SendReply() {
     sckReply.Close();
     if (!ConnectReply() || !sckReply.SendData(ReplyMessage(mTestType, mIsPrimary), kReplyBound))
