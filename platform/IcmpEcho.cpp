@@ -168,6 +168,18 @@ bool ReadAnswer(IcmpHandle handle, short events, std::uint32_t address, std::uin
     return ReadDatagramAnswer(received, from.sin_addr.s_addr, address, sequence, reply);
 }
 
+// A datagram socket that serves more than one request may hold error reports that came after
+// an earlier request's time-out: they are passed over (echo replies are told apart by their
+// sequence numbers).
+void DropLateErrorReports(int fd) {
+    unsigned char ignored[576];
+    while (recv(fd, ignored, sizeof ignored, MSG_ERRQUEUE | MSG_DONTWAIT) >= 0) {
+    }
+    int error = 0;
+    socklen_t size = sizeof error;
+    getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size); // reading it clears it
+}
+
 bool SendRequest(IcmpHandle handle, std::uint32_t address,
                  const std::vector<unsigned char>& request) {
     sockaddr_in to{};
@@ -208,7 +220,11 @@ int IcmpSendEcho(IcmpHandle handle, std::uint32_t address, std::string_view payl
     auto identifier = static_cast<std::uint16_t>(getpid());
     std::uint16_t sequence = ++gSequence;
     auto start = Clock::now();
-    if (handle.fd < 0 || !SendRequest(handle, address, EchoRequest(identifier, sequence, payload)))
+    if (handle.fd < 0)
+        return 0;
+    if (!handle.raw)
+        DropLateErrorReports(handle.fd);
+    if (!SendRequest(handle, address, EchoRequest(identifier, sequence, payload)))
         return 0;
     auto deadline = start + std::chrono::milliseconds(timeoutMilliseconds);
     for (auto now = start; now < deadline; now = Clock::now()) {

@@ -51,6 +51,7 @@ void IcmpCloseHandle(IcmpHandle handle);
 // Sends one echo request with the payload to the address (network byte order) and waits up to
 // timeoutMilliseconds for the answer. Returns the number of replies stored in reply: 1 for an
 // echo reply or an error report about the request, 0 when nothing came back in time.
+// One handle may serve any number of requests: answers to earlier ones are passed over.
 int IcmpSendEcho(IcmpHandle handle, std::uint32_t address, std::string_view payload,
                  IcmpEchoReply& reply, int timeoutMilliseconds);
 

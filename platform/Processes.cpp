@@ -314,13 +314,13 @@ void EndProcess(const ProcessHandle& process, int graceMilliseconds) {
         process.Signal(SIGKILL);
 }
 
-void GiveUpFileCapabilities() {
+bool GiveUpFileCapabilities() {
     if (geteuid() == 0)
-        return;
+        return true;
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
-    syscall(SYS_capset, &header, none);
-    prctl(PR_SET_DUMPABLE, 1);
+    return prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) == 0 &&
+           syscall(SYS_capset, &header, none) == 0 && prctl(PR_SET_DUMPABLE, 1) == 0;
 }
 
 bool AcquireSingleInstanceLock(const std::string& name) {

@@ -71,11 +71,12 @@ bool IsOwnChild(pid_t pid);
 // that has already ended is sent nothing.
 void EndProcess(const ProcessHandle& process, int graceMilliseconds = 500);
 
-// Gives up the capabilities that the program file granted a process of an ordinary user, and
+// Gives up for good every capability of a process of an ordinary user (effective, permitted,
+// inheritable and ambient: the program file granted them, or its parent passed them on), and
 // lets the user's other processes look at it again (a process with capabilities of its own is
 // closed to them). Root's capabilities are its user's own, which its other processes share:
-// root keeps them.
-void GiveUpFileCapabilities();
+// root keeps them. False when they could not all be given up.
+bool GiveUpFileCapabilities();
 
 // Takes the lock that makes this process the single instance of name for the user, held until
 // the process ends; false when another process holds it. The lock lives in the session's

@@ -29,49 +29,77 @@ void TcpSocket::Close() {
     state_ = Closed;
 }
 
-bool TcpSocket::Fail() {
+bool TcpSocket::Fail(ConnectFailure failure) {
     Close();
     state_ = Error;
+    failure_ = failure;
     return false;
 }
 
-bool TcpSocket::Connect(const std::string& address, std::int32_t port) {
+bool TcpSocket::FailWithError(int error) {
+    switch (error) {
+    case EADDRNOTAVAIL:
+        return Fail(ConnectFailure::NoLocalPort);
+    case ECONNREFUSED:
+        return Fail(ConnectFailure::Refused);
+    case ETIMEDOUT:
+        return Fail(ConnectFailure::TimedOut);
+    default:
+        return Fail(ConnectFailure::Other);
+    }
+}
+
+bool TcpSocket::Connect(const std::string& address, std::int32_t port, const std::string& from) {
     Close();
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    if (port < 1 || port > 65535 || inet_pton(AF_INET, address.c_str(), &to.sin_addr) != 1)
-        return Fail();
+    failure_ = ConnectFailure::None;
+    sockaddr_in to{}, local{};
+    to.sin_family = local.sin_family = AF_INET;
+    if (port < 1 || port > 65535 || inet_pton(AF_INET, address.c_str(), &to.sin_addr) != 1 ||
+        (!from.empty() && inet_pton(AF_INET, from.c_str(), &local.sin_addr) != 1))
+        return Fail(ConnectFailure::BadRequest);
     to.sin_port = htons(static_cast<std::uint16_t>(port));
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd_ < 0)
-        return Fail();
+        return FailWithError(errno);
+    // The local port is chosen at the connect, among those that no connection from that address
+    // to that address and port holds.
+    int later = 1;
+    if (!from.empty() &&
+        (setsockopt(fd_, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &later, sizeof later) != 0 ||
+         bind(fd_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0))
+        return FailWithError(errno);
     if (connect(fd_, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) {
         state_ = Connected;
         return true;
     }
     if (errno != EINPROGRESS)
-        return Fail();
+        return FailWithError(errno);
     state_ = Connecting;
     return true;
 }
 
-bool TcpSocket::WaitWritable(Clock::time_point deadline) {
+int TcpSocket::WaitWritable(Clock::time_point deadline) {
     for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
         auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
         pollfd wait{fd_, POLLOUT, 0};
         int ready = poll(&wait, 1, static_cast<int>(left.count()));
         if (ready < 0 && errno != EINTR)
-            return false;
-        if (ready > 0)
-            return (wait.revents & (POLLERR | POLLHUP)) == 0 && PendingError(fd_) == 0;
+            return errno;
+        if (ready > 0) {
+            int error = PendingError(fd_);
+            return (error != 0 || (wait.revents & (POLLERR | POLLHUP)) == 0) ? error : EPIPE;
+        }
     }
-    return false;
+    return ETIMEDOUT;
 }
 
 bool TcpSocket::WaitUntilConnected(std::chrono::milliseconds bound) {
-    if (state_ == Connecting && WaitWritable(Clock::now() + bound))
+    if (state_ == Connecting) {
+        if (int error = WaitWritable(Clock::now() + bound))
+            return FailWithError(error);
         state_ = Connected;
-    return state_ == Connected || Fail();
+    }
+    return state_ == Connected || (state_ != Error && Fail());
 }
 
 bool TcpSocket::SendData(const std::string& data, std::chrono::milliseconds bound) {
@@ -82,7 +110,7 @@ bool TcpSocket::SendData(const std::string& data, std::chrono::milliseconds boun
         ssize_t n = send(fd_, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
         if (n >= 0)
             sent += static_cast<std::size_t>(n);
-        else if ((errno != EAGAIN && errno != EINTR) || !WaitWritable(deadline))
+        else if ((errno != EAGAIN && errno != EINTR) || WaitWritable(deadline) != 0)
             return Fail();
     }
     return true;

@@ -9,7 +9,6 @@
 #include "runner/GetParameter.h"
 #include "runner/TestSQLServer.h"
 #include "runner/modPing.h"
-#include "shared/DebugTrace.h"
 #include "shared/EventLog.h"
 #include "shared/MultimediaAPI.h"
 #include "shared/ReplyMessage.h"
@@ -17,22 +16,28 @@
 #include "shared/modZelvane.h"
 #include "shared/toolkit/FileTools.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <random>
 
 namespace {
 
 constexpr int kPauseMilliseconds = 1000;
 constexpr int kSqlServerPauseMilliseconds = 3000;
 constexpr int kFailuresPerLogLine = 60;
-// How long the reply may take to connect and to be handed over before the runner gives up
-// (and ends without a reply).
+// How long one connect of the reply, and the handing over of the reply, may take.
 constexpr std::chrono::seconds kReplyBound{30};
+// How long a runner keeps trying to connect its reply (it ends sooner with its Zelvane), and the
+// pause between attempts.
+constexpr std::chrono::seconds kReplyTryingBound{60};
+constexpr int kReplyRetryPauseMilliseconds = 100;
 // How long a runner waits, after its reply, for Zelvane to read it and close the connection:
 // only a Zelvane that never reads keeps it that long.
 constexpr std::chrono::seconds kReplyReadBound{60};
+const char* const kReplyAddress = "127.0.0.1";
 const char* const kSoundSystemMissingText =
     "No sound device can be found: ALSA's library (package libasound2) cannot be loaded";
 
@@ -59,6 +64,19 @@ bool DeviceFound(const std::string& data, std::uint32_t count, std::string (*nam
     return found;
 }
 
+// A loopback address other than 127.0.0.1, picked at random among the 16 million: no other
+// user can know it beforehand and take its ports.
+std::string OwnLoopbackAddress() {
+    std::random_device random;
+    std::uniform_int_distribution<std::uint32_t> part(0, 255), last(1, 254);
+    std::string address;
+    do
+        address = "127." + std::to_string(part(random)) + "." + std::to_string(part(random)) + "." +
+                  std::to_string(last(random));
+    while (address == kReplyAddress);
+    return address;
+}
+
 // The cause and both remedies of a ping that no socket may be opened for.
 std::string PingNotPermittedText() {
     return "Ping not permitted: this user may open no ICMP socket. Either allow one of its groups "
@@ -82,6 +100,10 @@ double RunnerClock::Now() {
         .count();
 }
 
+std::optional<std::int32_t> TestTypeOf(const std::string& commandLine) {
+    return WholeNumberOf(Item(commandLine, kTestTypeItem));
+}
+
 bool frmMain::Form_Load(const std::string& commandLine) {
     if (!ReadCommandLine(commandLine))
         return false;
@@ -97,11 +119,10 @@ bool frmMain::ReadCommandLine(const std::string& commandLine) {
         ShowExclamation("No TCP Reply Port Specified!");
         return false;
     }
-    std::string type = Item(commandLine, kTestTypeItem);
-    std::optional<std::int32_t> testType = WholeNumberOf(type);
+    std::optional<std::int32_t> testType = TestTypeOf(commandLine);
     if (!replyPort || !testType) {
         ShowExclamation(!replyPort ? "Invalid TCP Reply Port: " + port
-                                   : "Invalid Test Type: " + type);
+                                   : "Invalid Test Type: " + Item(commandLine, kTestTypeItem));
         return false;
     }
     mReplyPort = *replyPort;
@@ -149,13 +170,10 @@ bool frmMain::PingOnce() {
     return answered;
 }
 
-// Said in the trace at every attempt, and once in the event log. The test goes on: the
-// permission may be granted while it waits.
+// Said once in the event log. The test goes on: the permission may be granted while it waits.
 void frmMain::ReportPingNotPermitted() {
-    std::string text = PingNotPermittedText();
-    WriteDebugLog(text, 5, IndentNone);
     if (!mPingNotPermittedLogged)
-        WriteToLogFile(text);
+        WriteToLogFile(PingNotPermittedText());
     mPingNotPermittedLogged = true;
 }
 
@@ -181,14 +199,14 @@ bool frmMain::WaveInOnce() {
     return SoundSystemLoaded() && DeviceFound(mData, waveInGetNumDevs(), WaveInDeviceName);
 }
 
-// Without ALSA's library no device is found. The trace says so once; the test goes on, since the
-// library may be installed while it waits.
+// Without ALSA's library no device is found. The event log says so once; the test goes on, since
+// the library may be installed while it waits.
 bool frmMain::SoundSystemLoaded() {
     if (platform::SoundSystemAvailable())
         return true;
-    if (!mSoundSystemMissingTraced)
-        WriteDebugLog(kSoundSystemMissingText, 5, IndentNone);
-    mSoundSystemMissingTraced = true;
+    if (!mSoundSystemMissingLogged)
+        WriteToLogFile(kSoundSystemMissingText);
+    mSoundSystemMissingLogged = true;
     return false;
 }
 
@@ -204,18 +222,39 @@ void frmMain::LogFailure(const char* failureWord) {
     ++mAttempt;
 }
 
-// Any failure ends the runner without a reply: a runner never reports a failure. Zelvane
-// counts a reply only once it has seen that this runner holds the sending end of the
-// connection: the runner gives up the capabilities its program file may grant (which would
-// close its descriptors to its own user's other processes), and holds its end until Zelvane
-// has read the reply and closed the connection.
+// A reply that cannot be delivered within the bounds ends the runner without a word: a runner
+// never reports a failure. Zelvane counts a reply only once it has seen that this runner holds
+// the sending end of the connection: the runner holds its end until Zelvane has read the reply
+// and closed the connection.
 bool frmMain::SendReply() {
     sckReply.Close();
-    platform::GiveUpFileCapabilities();
-    if (!sckReply.Connect("127.0.0.1", mReplyPort) || !sckReply.WaitUntilConnected(kReplyBound) ||
-        !sckReply.SendData(ReplyMessage(mTestType, mIsPrimary), kReplyBound))
+    if (!ConnectReply() || !sckReply.SendData(ReplyMessage(mTestType, mIsPrimary), kReplyBound))
         return false;
     sckReply.EndSendingAndWaitForClose(kReplyReadBound);
     sckReply.Close();
     return true;
+}
+
+// A connect that is refused or times out (Zelvane is busy, say) is tried again until the bound;
+// one that finds every local port towards the reply port taken (another user's connections may
+// hold them) is tried again from a loopback address of the runner's own.
+bool frmMain::ConnectReply() {
+    using Failure = platform::TcpSocket::ConnectFailure;
+    auto deadline = std::chrono::steady_clock::now() + kReplyTryingBound;
+    std::string from; // the system's choice
+    for (;;) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline -
+                                                                 std::chrono::steady_clock::now());
+        if (sckReply.Connect(kReplyAddress, mReplyPort, from) &&
+            sckReply.WaitUntilConnected(std::min<std::chrono::milliseconds>(left, kReplyBound)))
+            return true;
+        Failure failure = sckReply.LastConnectFailure();
+        if ((failure != Failure::NoLocalPort && failure != Failure::Refused &&
+             failure != Failure::TimedOut) ||
+            std::chrono::steady_clock::now() >= deadline)
+            return false;
+        if (failure == Failure::NoLocalPort)
+            from = OwnLoopbackAddress();
+        mClock.Sleep(kReplyRetryPauseMilliseconds);
+    }
 }

@@ -6,6 +6,7 @@
 #include "runner/modPing.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // The pauses between attempts and the current time; tests put a clock of their own in its place.
@@ -16,6 +17,10 @@ public:
     // The current date-time in seconds.
     virtual double Now();
 };
+
+// The test type that the command line names; nothing when it names none that fits a 32-bit
+// whole number. Reads nothing but the text.
+std::optional<std::int32_t> TestTypeOf(const std::string& commandLine);
 
 class frmMain {
 public:
@@ -40,6 +45,7 @@ private:
     void LogFailure(const char* failureWord);
     void ReportPingNotPermitted();
     bool SendReply();
+    bool ConnectReply();
 
     RunnerClock& mClock;
     std::int32_t mReplyPort = 0;
@@ -48,7 +54,7 @@ private:
     std::string mData;
     std::int32_t mAttempt = 0;
     bool mPingNotPermittedLogged = false;
-    bool mSoundSystemMissingTraced = false;
+    bool mSoundSystemMissingLogged = false;
     double mWaitTarget = 0;
     ICMP_ECHO_REPLY mPingReply;
     platform::TcpSocket sckReply;

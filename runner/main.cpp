@@ -1,6 +1,9 @@
 // ovZelvaneTester: performs one test until it succeeds and reports the success to Zelvane.
+#include "platform/Processes.h"
 #include "platform/Signals.h"
 #include "runner/frmMain.h"
+#include "runner/modPing.h"
+#include "shared/modZelvane.h"
 
 #include <cstdlib>
 #include <string>
@@ -18,6 +21,14 @@ std::string CommandLineText(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A runner whose program file grants it the capability to ping opens the socket it needs with
+    // it, then gives up every capability for good, before it reads its environment or settings
+    // or loads a library: nothing that its caller chooses runs with more than the caller's rights.
+    std::string commandLine = CommandLineText(argc, argv);
+    if (TestTypeOf(commandLine) == TestPing)
+        OpenPingSocket();
+    if (!platform::GiveUpFileCapabilities())
+        std::_Exit(1);
     // Zelvane ends a runner with SIGTERM at any moment: nothing inherited may hold it off.
     platform::AllowTermination();
     // A runner left behind by a Zelvane that was killed could send a stale success to the next
@@ -28,7 +39,7 @@ int main(int argc, char** argv) {
     platform::ReapChildrenAutomatically();
     RunnerClock clock;
     frmMain form(clock);
-    bool replied = form.Form_Load(CommandLineText(argc, argv));
+    bool replied = form.Form_Load(commandLine);
     // End at once: an SQL Server login abandoned at its time-out may still be running on its
     // own thread, and nothing is left to write.
     std::_Exit(replied ? 0 : 1);

@@ -10,6 +10,7 @@ constexpr const char* kEchoPayload = "Ping me baby, ping me";
 constexpr int kEchoTimeoutMilliseconds = 500;
 
 bool gNotPermitted = false;
+platform::IcmpHandle gKeptHandle; // OpenPingSocket's
 
 std::string DottedAddress(const std::string& bytes) {
     std::string text;
@@ -25,14 +26,16 @@ std::int32_t PingFirstAddress(const std::string& address, ICMP_ECHO_REPLY& reply
     std::uint32_t target = platform::Ipv4AddressOf(addresses[1]);
     if (target == platform::kNoIpv4Address)
         return -1;
-    platform::IcmpHandle handle = platform::IcmpCreateFile();
+    bool kept = gKeptHandle.fd >= 0;
+    platform::IcmpHandle handle = kept ? gKeptHandle : platform::IcmpCreateFile();
     gNotPermitted = platform::IcmpNotPermitted(handle);
     if (handle.fd < 0)
         return -1;
     std::int32_t result = -1;
     if (platform::IcmpSendEcho(handle, target, kEchoPayload, reply, kEchoTimeoutMilliseconds) > 0)
         result = static_cast<std::int32_t>(reply.Status);
-    platform::IcmpCloseHandle(handle);
+    if (!kept)
+        platform::IcmpCloseHandle(handle);
     return result;
 }
 
@@ -46,6 +49,11 @@ std::int32_t PingAddress(const std::string& address, ICMP_ECHO_REPLY& reply, boo
     if (initSockets)
         StopWinsock();
     return result;
+}
+
+void OpenPingSocket() {
+    if (gKeptHandle.fd < 0)
+        gKeptHandle = platform::IcmpCreateFile();
 }
 
 bool PingNotPermitted() {

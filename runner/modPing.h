@@ -15,6 +15,11 @@ using ICMP_ECHO_REPLY = platform::IcmpEchoReply;
 // the error report that came back. initSockets starts and cleans up the sockets around it.
 std::int32_t PingAddress(const std::string& address, ICMP_ECHO_REPLY& reply, bool initSockets);
 
+// Opens the ICMP socket that every later PingAddress of this process uses, while the process may
+// still hold the capability that a raw socket needs; it stays open for the process's life.
+// Where none can be opened, each PingAddress tries again on a socket of its own.
+void OpenPingSocket();
+
 // True when the last PingAddress of this process could not ping because the user may open no
 // ICMP socket (see platform::IcmpNotPermitted).
 bool PingNotPermitted();

@@ -4,6 +4,7 @@
 #include "shared/ReplyMessage.h"
 #include "shared/TesterCommandLine.h"
 #include "shared/modZelvane.h"
+#include "tests/support/OwnNetwork.h"
 
 #include <regex>
 #include <sys/resource.h>
@@ -355,6 +356,30 @@ TEST_F(Zelvane, ARunnerWithACapabilityOfItsOwnStillProvesItsReply) {
     pid_t pid = platform::StartProcess(
         "setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", At("prog/Zelvane")});
     started_.insert(pid);
+    EXPECT_TRUE(WaitForLine("Primary action sequence finished"));
+    EXPECT_EQ(CountLogLines("Test Success: Primary Network Location Available"), 1);
+    EXPECT_EQ(RecordOf(1), std::vector<std::string>{"start primary"});
+    EXPECT_TRUE(Stop(pid));
+}
+
+// Another user's connections to the reply port, held open, take every local port towards it:
+// the runner's reply still gets through, from a loopback address of the runner's own, and
+// counts. In a network of the test's own, with a small port range.
+TEST_F(Zelvane, ARunnersReplyCountsWhenAnotherUserHoldsEveryPortTowardsIt) {
+    OwnNetwork network;
+    network.Set("ip_local_port_range", "40000 40100");
+    if (geteuid() != 0 || !network.Made())
+        GTEST_SKIP() << "needs root and a network namespace of its own";
+    EnableTest(true, TestFolder, At("later"));
+    AddAction(true, "Primary", Script("primary"));
+    pid_t pid = Start();
+    int port = WaitForPort(pid);
+    pid_t holder = HoldEveryPortTowards(port, kOtherMember);
+    ASSERT_NE(holder, 0);
+    started_.insert(holder);
+    EXPECT_EQ(ConnectOnLoopback(port), -1); // no port left for anyone
+
+    std::filesystem::create_directories(At("later"));
     EXPECT_TRUE(WaitForLine("Primary action sequence finished"));
     EXPECT_EQ(CountLogLines("Test Success: Primary Network Location Available"), 1);
     EXPECT_EQ(RecordOf(1), std::vector<std::string>{"start primary"});

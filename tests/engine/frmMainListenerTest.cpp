@@ -71,8 +71,7 @@ private:
             return false;
         pid_t holder = fork();
         if (holder == 0) {
-            if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-                setresuid(65534, 65534, 65534) != 0)
+            if (!BecomeNobody())
                 _exit(2);
             rlimit limit{};
             getrlimit(RLIMIT_NOFILE, &limit);

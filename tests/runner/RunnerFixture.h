@@ -27,18 +27,26 @@ namespace runner_test {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// The runner program, started with one command-line text; standard error goes to a file.
+// The runner program, started with one command-line text, through setpriv when it is given its
+// arguments (another user); standard error goes to a file.
 class RunnerProcess {
 public:
     RunnerProcess(const std::string& program, const std::string& commandLine,
-                  const std::string& errorFile) {
+                  const std::string& errorFile, std::vector<std::string> setpriv = {}) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<char*> argv{const_cast<char*>(program.c_str()),
-                                const_cast<char*>(commandLine.c_str()), nullptr};
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+        std::vector<std::string> arguments = {program, commandLine};
+        if (!setpriv.empty()) {
+            arguments.insert(arguments.begin(), setpriv.begin(), setpriv.end());
+            arguments.insert(arguments.begin(), "setpriv");
+        }
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
             ADD_FAILURE() << "cannot start " << program;
         posix_spawn_file_actions_destroy(&actions);
     }
@@ -87,8 +95,9 @@ protected:
     std::string ErrorFile() const { return At("stderr.txt"); }
 
     RunnerProcess StartRunner(const std::string& commandLine,
-                              const std::string& program = RUNNER_PROGRAM) {
-        return RunnerProcess(program, commandLine, ErrorFile());
+                              const std::string& program = RUNNER_PROGRAM,
+                              const std::vector<std::string>& setpriv = {}) {
+        return RunnerProcess(program, commandLine, ErrorFile(), setpriv);
     }
 
     LoopbackListener listener_;

@@ -4,7 +4,6 @@
 #include "platform/Locations.h"
 #include "runner/frmMain.h"
 #include "shared/EventLog.h"
-#include "shared/toolkit/CoreTools.h"
 
 #include <cmath>
 #include <gmock/gmock.h>
@@ -43,20 +42,9 @@ private:
 
 class RunnerFlow : public RunnerFixture {
 protected:
-    void TearDown() override { CoreTools::SetDebugLevel(0); }
-
     bool Run(FakeClock& clock, int testType, bool primary, const std::string& data) {
         frmMain form(clock);
         return form.Form_Load(TesterCommandLine(listener_.Port(), testType, primary, data));
-    }
-
-    // The debug trace, written from now on into the test's folder.
-    void StartTrace() {
-        CoreTools::SetDebugLevel(10);
-        CoreTools::SetDebugPath(At("trace/"));
-    }
-    std::string TraceText() const {
-        return ReadFile(At("trace/runner_tests.") + DateTools::TodayText() + ".log");
     }
 };
 
@@ -125,14 +113,13 @@ TEST_F(RunnerFlow, LogsOneFailureInSixty) {
 
 // Where the user may open no ICMP socket (PingAsUser.sh runs this as an ordinary user in a
 // namespace whose ping_group_range takes no group), a ping can never pass: the first attempt
-// logs the cause and both remedies once, the trace says it at every attempt, and the test goes
-// on, since the permission may be granted while it waits.
+// logs the cause and both remedies once, and the test goes on, since the permission may be
+// granted while it waits.
 TEST_F(RunnerFlow, APingThatIsNotPermittedSaysWhyOnceAndGoesOn) {
     platform::IcmpHandle probe = platform::IcmpCreateFile();
     platform::IcmpCloseHandle(probe);
     if (!platform::IcmpNotPermitted(probe))
         GTEST_SKIP() << "this user may open an ICMP socket";
-    StartTrace();
     FakeClock clock;
     clock.stopAfter = 6; // broken off at the pause after the sixth failed attempt
     EXPECT_THROW(Run(clock, TestPing, true, "127.0.0.1"), StopRun);
@@ -143,10 +130,6 @@ TEST_F(RunnerFlow, APingThatIsNotPermittedSaysWhyOnceAndGoesOn) {
                         platform::JoinPath(platform::ProgramFolder(), platform::ProgramFileName());
     EXPECT_THAT(LogLines(),
                 ElementsAre(cause, "Test Failure (Primary Ping: 127.0.0.1 is not available"));
-    int said = 0;
-    for (const std::string& line : Lines(TraceText()))
-        said += line.ends_with(" " + cause) && line.find("WriteToLogFile") == line.npos;
-    EXPECT_EQ(said, 6);
 }
 
 TEST_F(RunnerFlow, FindsAFolderThatAppearsWhileItWaits) {
@@ -235,7 +218,7 @@ TEST_F(SoundFlow, ComparesDeviceNamesWholeWithoutCase) {
 }
 
 // Without ALSA's library no device is found, though the configuration has it: the test goes on
-// and the trace says why once. A library installed while the test waits is found.
+// and the event log says why once. A library installed while the test waits is found.
 class MissingSoundSystem : public SoundFlow {
 protected:
     void SetUp() override {
@@ -249,17 +232,14 @@ protected:
 };
 
 TEST_F(MissingSoundSystem, WaitsAndSaysWhyOnceUntilTheLibraryIsThere) {
-    StartTrace();
     FakeClock clock;
     clock.actionAt = 4; // the first pause, then three failed attempts
     clock.action = [] { platform::SetAlsaLibraryFileForTests(""); };
     ASSERT_TRUE(Run(clock, TestWaveOut, false, "Desk Speakers"));
     EXPECT_EQ(listener_.Receive(), ReplyMessage(TestWaveOut, false));
     EXPECT_EQ(clock.pauses.size(), 4u);
-    EXPECT_EQ(Occurrences(TraceText(), "No sound device can be found: ALSA's library (package "
-                                       "libasound2) cannot be loaded\r\n"),
-              1u);
-    EXPECT_TRUE(LogLines().empty());
+    EXPECT_THAT(LogLines(), ElementsAre("No sound device can be found: ALSA's library (package "
+                                        "libasound2) cannot be loaded"));
 }
 
 } // namespace

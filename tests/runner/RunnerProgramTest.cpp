@@ -131,24 +131,45 @@ TEST_F(RunnerProgram, EndsWithAMessageWithoutAUsableReplyPort) {
     EXPECT_TRUE(LogLines().empty());
 }
 
-// A reply that cannot be delivered ends the runner without a word: it never reports a failure.
-TEST_F(RunnerProgram, EndsQuietlyWhenNobodyListens) {
-    // A port of our own that takes no connections.
-    int unused = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ASSERT_EQ(bind(unused, reinterpret_cast<sockaddr*>(&address), size), 0);
-    ASSERT_EQ(getsockname(unused, reinterpret_cast<sockaddr*>(&address), &size), 0);
-    for (int replyPort : {static_cast<int>(ntohs(address.sin_port)), 70000, -5}) {
+// A reply to a port that cannot be had ends the runner without a word: it never reports a
+// failure.
+TEST_F(RunnerProgram, EndsQuietlyWithAReplyPortThatCannotBe) {
+    for (int replyPort : {70000, -5}) {
         RunnerProcess runner = StartRunner(TesterCommandLine(replyPort, 7, true, ""));
         auto status = runner.WaitForEnd();
         ASSERT_TRUE(status && WIFEXITED(*status));
         EXPECT_NE(WEXITSTATUS(*status), 0);
         EXPECT_EQ(ReadFile(ErrorFile()), "");
     }
-    close(unused);
+}
+
+// A reply that is refused (Zelvane does not listen yet, say) is tried again, and gets through
+// once Zelvane listens.
+TEST_F(RunnerProgram, TriesARefusedReplyAgain) {
+    // A port of our own that takes no connections until it listens.
+    int later = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(bind(later, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(getsockname(later, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    RunnerProcess runner = StartRunner(TesterCommandLine(ntohs(address.sin_port), 7, true, ""));
+    std::this_thread::sleep_for(2500ms); // past its first pause and first connect
+    ASSERT_EQ(listen(later, 8), 0);
+
+    pollfd waiting{later, POLLIN, 0};
+    ASSERT_EQ(poll(&waiting, 1, 30000), 1);
+    int connection = accept4(later, nullptr, nullptr, SOCK_CLOEXEC);
+    std::string reply;
+    char buffer[256];
+    for (ssize_t n; (n = read(connection, buffer, sizeof buffer)) > 0;)
+        reply.append(buffer, static_cast<size_t>(n));
+    close(connection);
+    close(later);
+    EXPECT_EQ(reply, ReplyMessage(7, true));
+    auto status = runner.WaitForEnd();
+    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
 }
 
 TEST_F(RunnerProgram, EndsAtOnceOnSigterm) {

@@ -2,10 +2,13 @@
 // the system talks to, and messages to the system's own listeners.
 #pragma once
 
+#include "tests/support/ChildProcess.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <deque>
 #include <fcntl.h>
 #include <grp.h>
@@ -15,7 +18,9 @@
 #include <poll.h>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -82,9 +87,7 @@ inline pid_t SendFromChild(const ForeignSender& sender, int port, const std::str
     pid_t child = fork();
     if (child != 0)
         return child;
-    if (sender.uid != 0 &&
-        (setgroups(0, nullptr) != 0 || setresgid(sender.uid, sender.uid, sender.uid) != 0 ||
-         setresuid(sender.uid, sender.uid, sender.uid) != 0))
+    if (sender.uid != 0 && !BecomeUser(sender.uid))
         _exit(2);
     int fd = -1;
     bool connected = false;
@@ -119,13 +122,47 @@ inline pid_t FloodFromChild(uid_t uid, int port, int count, const std::string& b
     pid_t child = fork();
     if (child != 0)
         return child;
-    if (setgroups(0, nullptr) != 0 || setresgid(uid, uid, uid) != 0 ||
-        setresuid(uid, uid, uid) != 0)
+    if (!BecomeUser(uid))
         _exit(2);
     for (int i = 0; i < count; ++i)
         if (!SendOnLoopback(port, bytes))
             _exit(2);
     _exit(0);
+}
+
+// Takes every local port towards 127.0.0.1:port, as another user can: a child process of the
+// user connects from 127.0.0.1 again and again and holds each connection open (after the other
+// side has closed it, too) until no local port is left. The child's id once every port is
+// taken; it holds them until it is ended. 0 when they were not all taken within `most`
+// connections.
+inline pid_t HoldEveryPortTowards(int port, uid_t uid, int most = 5000) {
+    int taken[2];
+    if (pipe2(taken, O_CLOEXEC) != 0)
+        return 0;
+    pid_t child = fork();
+    if (child == 0) {
+        rlimit files{static_cast<rlim_t>(most) + 64, static_cast<rlim_t>(most) + 64};
+        if (setrlimit(RLIMIT_NOFILE, &files) != 0 || !BecomeUser(uid))
+            _exit(2);
+        for (int held = 0; held <= most; ++held) {
+            if (ConnectOnLoopback(port) >= 0)
+                continue;
+            if (errno != EADDRNOTAVAIL || write(taken[1], "", 1) != 1)
+                break;
+            for (;;)
+                pause();
+        }
+        _exit(1);
+    }
+    close(taken[1]);
+    char byte;
+    bool holding = child > 0 && read(taken[0], &byte, 1) == 1;
+    close(taken[0]);
+    if (child > 0 && !holding) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    return holding ? child : 0;
 }
 
 // Serves one connection at a time on a thread of its own, as Zelvane's listener does: reads
