@@ -112,4 +112,7 @@ for script in postinst postrm; do
 done
 grep -q "setcap cap_net_raw+ep \"$prefix/ovZelvaneTester\"" "$work/control/postinst" ||
     fail "postinst gives the capability to another file"
+grep -qF "libcap2-bin" "$work/control/postinst" &&
+    grep -qF "run: sudo setcap cap_net_raw+ep $prefix/ovZelvaneTester" "$work/control/postinst" ||
+    fail "postinst does not say how to give the runner its capability"
 echo "install test passed"

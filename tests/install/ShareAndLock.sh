@@ -69,13 +69,13 @@ done
 check_modes 2755 644 "locked"
 [ "$(cat "$config/credentials")" = "[Secrets]"$'\r' ] || fail "lock changed the credentials"
 [ "$("$access")" = "locked: only root changes the configuration" ] || fail "not said locked"
+[ -z "$("$access" lock | grep -v '^locked:')" ] || fail "a second lock changed something"
 as_member ": >'$settings/Logs/member.log' && : >'$traces/member.log'" ||
     fail "a member cannot write the logs"
 for change in ": >>'$settings/Settings.ini'" ": >'$settings/new'" ": >'$config/new'" \
     "mv '$settings/Settings.ini' '$settings/old'"; do
     ! as_member "$change" || fail "locked, a member could: $change"
 done
-[ -z "$("$access" lock | grep -v '^locked:')" ] || fail "a second lock changed something"
 
 echo "-- shared, a member changes the configuration and leaves a link behind"
 "$access" share >/dev/null
