@@ -19,6 +19,8 @@ constexpr int kMostLinks = 40;
 // Opening never waits (a pipe with no writer) and never takes a terminal.
 constexpr int kOpenFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
+// A folder on the way is only passed through (which needs no right to read it).
+constexpr int kWayFlags = O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
 // How many random names are tried for a temporary file or for what is moved aside.
 constexpr int kNameTries = 100;
 // A file gets read and write bits only.
@@ -96,10 +98,10 @@ Descriptor WalkFrom(int at, const std::string& path, bool make, int& links, std:
 // Opens the folder name in folder: made when missing with make, through a link of root's.
 Descriptor StepInto(int folder, const std::string& name, bool make, int& links,
                     std::string& reason) {
-    Descriptor next(openat(folder, name.c_str(), kFolderFlags));
+    Descriptor next(openat(folder, name.c_str(), kWayFlags));
     if (!next.valid() && errno == ENOENT && make &&
         (mkdirat(folder, name.c_str(), 0755) == 0 || errno == EEXIST))
-        next = Descriptor(openat(folder, name.c_str(), kFolderFlags));
+        next = Descriptor(openat(folder, name.c_str(), kWayFlags));
     if (next.valid())
         return next;
     if (errno != ELOOP && errno != ENOTDIR) {
@@ -128,7 +130,7 @@ Descriptor StepInto(int folder, const std::string& name, bool make, int& links,
 }
 
 Descriptor WalkFrom(int at, const std::string& path, bool make, int& links, std::string& reason) {
-    Descriptor folder(openat(at, path.starts_with('/') ? "/" : ".", kFolderFlags));
+    Descriptor folder(openat(at, path.starts_with('/') ? "/" : ".", kWayFlags));
     if (!folder.valid()) {
         reason = ErrorText(errno);
         return folder;
@@ -304,8 +306,13 @@ OwnedFolder OwnFolder(int parent, const std::string& name, const std::string& pa
     } else if (S_ISLNK(entry.info.st_mode)) {
         int links = 0;
         std::string target;
-        if (TargetOf(entry.fd.get(), target, reason))
-            owned.folder = WalkFrom(parent, target, false, links, reason);
+        if (TargetOf(entry.fd.get(), target, reason)) {
+            Descriptor way = WalkFrom(parent, target, false, links, reason);
+            if (way.valid())
+                owned.folder = Descriptor(openat(way.get(), ".", kFolderFlags));
+            if (way.valid() && !owned.folder.valid())
+                reason = ErrorText(errno);
+        }
     } else {
         owned.folder = OpenSeen(parent, name, kFolderFlags, entry, reason);
     }
@@ -349,7 +356,6 @@ bool RenewFile(int folder, const std::string& name, const std::string& path, Own
         unlinkat(folder, temporary.c_str(), 0);
         return false;
     }
-    fsync(folder);
     if (source.valid())
         SayChange(path, OwnerAndModeOf(source.get()), copy.get(), say);
     return true;

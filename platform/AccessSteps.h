@@ -50,7 +50,8 @@ void SayChange(const std::string& path, const std::string& before, int fd, const
 
 // Opens the folder that path names (from "/", or the working folder for a relative path), one
 // name at a time, following root's links only; with make, missing folders are made (mode 0755).
-// Invalid, with reason, when it cannot.
+// The descriptor only passes through the folder (O_PATH): it serves the steps inside it and
+// fstat. Invalid, with reason, when it cannot.
 Descriptor OpenFolderPath(const std::string& path, bool make, std::string& reason);
 
 // A folder that a step owns, and its owner, group and mode before ("" when the step made it).
