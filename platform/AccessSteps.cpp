@@ -2,6 +2,7 @@
 
 #include "platform/FileStatus.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
