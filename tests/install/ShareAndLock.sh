@@ -7,7 +7,7 @@
 # runs) and locked again, and run by a member. It runs in a mount namespace of its own, where the
 # group zelvane, when the machine has none, lives in a copy of the group file that only this
 # namespace sees; without root, setpriv or mount namespaces it is skipped (77).
-# Arguments: zelvane-access, and optionally a folder of the test's own (one is made otherwise).
+# Argument: zelvane-access (a folder of the test's own follows it in the run in the namespace).
 set -euo pipefail
 access=$1
 
