@@ -148,18 +148,25 @@ std::string Weakness(const WayEntry& entry, bool strict) {
                                                            : "the file \"") +
                        entry.path + "\"";
     if (info.st_uid != 0 && info.st_uid != geteuid())
-        return what + " belongs to the user " + NameOf(info.st_uid, getpwuid_r, &passwd::pw_name);
+        return what + " belongs to the user " + UserName(info.st_uid);
     if (S_ISLNK(info.st_mode) || (!strict && (info.st_mode & S_ISVTX)))
         return "";
     if (info.st_mode & S_IWOTH)
         return what + " is writable by every user";
     if (info.st_mode & S_IWGRP)
-        return what + " is writable by the group " +
-               NameOf(info.st_gid, getgrgid_r, &group::gr_name);
+        return what + " is writable by the group " + GroupName(info.st_gid);
     return "";
 }
 
 } // namespace
+
+std::string UserName(uid_t user) {
+    return NameOf(user, getpwuid_r, &passwd::pw_name);
+}
+
+std::string GroupName(gid_t group) {
+    return NameOf(group, getgrgid_r, &group::gr_name);
+}
 
 FileStatus StatusOf(const std::string& path) {
     struct stat info {};

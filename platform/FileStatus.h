@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <sys/types.h>
 
 namespace platform {
 
@@ -36,5 +37,9 @@ int FolderWriteError(const std::string& path);
 // made there. The answer names the culprit and why, e.g. the folder "/srv/conf" is writable by
 // the group staff.
 std::string WhyOthersMayChange(const std::string& path);
+
+// The name of a user or a group, or its number where the system knows none.
+std::string UserName(uid_t user);
+std::string GroupName(gid_t group);
 
 } // namespace platform

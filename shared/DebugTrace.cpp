@@ -1,5 +1,6 @@
 #include "shared/DebugTrace.h"
 
+#include "platform/FileStatus.h"
 #include "platform/FileStore.h"
 #include "platform/Locations.h"
 #include "platform/MessageBox.h"
@@ -108,9 +109,17 @@ void WriteDebugLog(const std::string& message, std::int32_t level, std::int32_t 
     std::string file = folder + ProgramBaseName() + "." + DateTools::TodayText() + ".log";
     std::string reason;
     if (!CoreTools::AppendToFile(file, true, TraceLine(message), &reason))
-        SayOnce("The debug trace cannot be written in the folder \"" + folder + "\": " + reason);
+        SayOnce("The debug trace cannot be written " + WhereNotWritten(folder, file) + ": " +
+                reason);
     if (indentAction == IndentAfter)
         ++gIndentation;
+}
+
+std::string WhereNotWritten(const std::string& folder, const std::string& file) {
+    if (platform::StatusOf(folder).Kind == platform::FileKind::Folder &&
+        platform::FolderWriteError(file) == 0)
+        return "to the file \"" + file + "\"";
+    return "in the folder \"" + folder + "\"";
 }
 
 void SayOnce(const std::string& text) {

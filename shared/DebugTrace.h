@@ -24,6 +24,11 @@ void WriteDebugLog(const std::string& message, std::int32_t level, std::int32_t 
 // which the program goes on without it.
 void SayOnce(const std::string& text);
 
+// Where a log or trace was not written, for what SayOnce says: "to the file \"<file>\"" where
+// its folder is there and may be written (the file itself is at fault), else "in the folder
+// \"<folder>\"".
+std::string WhereNotWritten(const std::string& folder, const std::string& file);
+
 // Sets the debug level at start-up, unless one is already set: from the switch "/DEBUG" in the
 // program's argument text ("=MAX" 10, "=NORMAL" or "=MEDIUM" 5, "=NONE" or "=OFF" 0, anything
 // else 10), or else from the registry value "DebugMode" of HKEY_LOCAL_MACHINE\SOFTWARE\Orvanta.

@@ -18,9 +18,9 @@ const CSettings& LogSettings() {
 
 void AppendToLog(const std::string& folder, bool addLineBreak, const std::string& text) {
     std::string reason;
-    if (!CoreTools::AppendToFile(LogFilePath(folder, DateTools::TodayText()), addLineBreak, text,
-                                 &reason))
-        SayOnce("The event log cannot be written in the folder \"" + folder + "\": " + reason);
+    std::string file = LogFilePath(folder, DateTools::TodayText());
+    if (!CoreTools::AppendToFile(file, addLineBreak, text, &reason))
+        SayOnce("The event log cannot be written " + WhereNotWritten(folder, file) + ": " + reason);
 }
 
 // A message may end with CR LF for an empty line after its own; no other control byte goes into

@@ -5,6 +5,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProcessInfo.h"
 #include "platform/Processes.h"
+#include "shared/CSettings.h"
 #include "shared/DebugTrace.h"
 #include "shared/EventLog.h"
 #include "shared/modReg2Ini.h"
@@ -46,10 +47,13 @@ std::string RefusalOfProgramsIn(const std::string& file) {
     std::string why = platform::WhyOthersMayChange(file);
     if (why.empty())
         return "";
-    return "The programs that \"" + file +
-           "\" names are not started: Zelvane runs as root, and other users can change that file "
-           "(" +
-           why + ")";
+    std::string refusal =
+        "The programs that \"" + file +
+        "\" names are not started: Zelvane runs as root, and other users can change that file (" +
+        why + ")";
+    if (file == IniLocationOf(kSettingsKey).file || file == platform::LocalMachineHivePath())
+        refusal += "; an administrator locks the configuration with \"sudo zelvane-access lock\"";
+    return refusal;
 }
 
 void LogRefusal(const std::string& refusal) {

@@ -21,7 +21,9 @@ void ShellExecuteAndWait(const std::string& file, bool wait);
 // Root starts no program that a configuration file names when another user can change that
 // file, as sshd and sudo refuse such files (platform::WhyOthersMayChange). The reason why the
 // programs that the file names are not started, for the event log, the debug trace and the
-// screen: "" when they may be, since we are not root or only root can change the file.
+// screen: "" when they may be, since we are not root or only root can change the file. For a
+// file of the machine-wide configuration (Settings.ini, the machine hive) it ends with how an
+// administrator locks the configuration.
 std::string RefusalOfProgramsIn(const std::string& file);
 // Writes the refusal into the event log and the debug trace.
 void LogRefusal(const std::string& refusal);

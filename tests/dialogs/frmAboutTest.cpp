@@ -149,7 +149,9 @@ TEST_F(About, AsRootAHiveThatOthersCanChangeStartsNothing) {
                 ElementsAre("The programs that \"" + hive +
                             "\" names are not started: Zelvane runs as root, and other users can "
                             "change that file (the file \"" +
-                            hive + "\" is writable by every user)"));
+                            hive +
+                            "\" is writable by every user); an administrator locks the "
+                            "configuration with \"sudo zelvane-access lock\""));
     EXPECT_THAT(Record(), IsEmpty());
 }
 

@@ -122,7 +122,9 @@ TEST_F(Zelvane, AsRootAConfigurationThatOthersCanChangeStartsNoProgram) {
     const std::string refusal = "The programs that \"" + SettingsFile() +
                                 "\" names are not started: Zelvane runs as root, and other users "
                                 "can change that file (the folder \"" +
-                                folder + "\" is writable by the group root)";
+                                folder +
+                                "\" is writable by the group root); an administrator locks the "
+                                "configuration with \"sudo zelvane-access lock\"";
     EXPECT_EQ(CountLogLines(refusal), 2); // for the initialisation tool, and for the actions
     EXPECT_EQ(CountLogLines("Test Success: Primary Wait for Time"), 1);
     std::string trace =
@@ -226,16 +228,48 @@ TEST_F(Zelvane, NoLineGoesThroughALinkThatAMemberPlantedInTheLogFolders) {
         EXPECT_TRUE(std::filesystem::is_symlink(traceFile)) << c.name;
         const std::string said = ReadFile(errors);
         const std::string refused = "\": a link that another user made";
-        EXPECT_GE(Occurrences(said, "The event log cannot be written in the folder \"" +
-                                        LogFolder() + refused),
+        EXPECT_GE(Occurrences(said, "The event log cannot be written to the file \"" + LogFile() +
+                                        refused),
                   1u)
             << c.name; // once by each process that logs
-        EXPECT_EQ(Occurrences(said, "The debug trace cannot be written in the folder \"" +
-                                        traceFolder + refused),
+        EXPECT_EQ(Occurrences(said, "The debug trace cannot be written to the file \"" + traceFile +
+                                        refused),
                   1u)
             << c.name;
         std::filesystem::remove(At("record.txt"));
     }
+}
+
+// The day's event log and trace that a run of root's left before the package (root's own, 0644)
+// cannot be written by a member: what the member's Zelvane says names each file, not its
+// folder, which the member may write.
+TEST_F(Zelvane, ALogThatAMemberCannotWriteIsNamedByItsFile) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as a member";
+    const std::string traceFile =
+        At("var/log/DebugFiles/Zelvane." + DateTools::TodayText() + ".log");
+    MachineWideFolder(At("var/lib/Orvanta/Zelvane v1"), 02755); // locked
+    MachineWideFolder(LogFolder());
+    MachineWideFolder(At("var/log/DebugFiles"));
+    for (const std::string& file : {LogFile(), traceFile}) {
+        WriteFile(file, "root's\r\n");
+        ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+    }
+    std::filesystem::create_directories(At("run/user/" + std::to_string(kMember)));
+    ASSERT_EQ(chown(At("run/user/" + std::to_string(kMember)).c_str(), kMember, kMember), 0);
+
+    std::string errors = At("errors.txt");
+    pid_t pid = StartWithErrorsTo(errors, AsMember(kMember));
+    const std::string log =
+        "The event log cannot be written to the file \"" + LogFile() + "\": Permission denied";
+    const std::string trace =
+        "The debug trace cannot be written to the file \"" + traceFile + "\": Permission denied";
+    EXPECT_TRUE(WaitUntil([&] {
+        std::string said = ReadFile(errors);
+        return Occurrences(said, log) > 0 && Occurrences(said, trace) > 0;
+    })) << ReadFile(errors);
+    ASSERT_TRUE(Stop(pid));
+    EXPECT_EQ(ReadFile(LogFile()), "root's\r\n");
 }
 
 TEST_F(Zelvane, ExitWhileTestsRunLeavesNoRunner) {

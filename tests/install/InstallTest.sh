@@ -2,8 +2,8 @@
 # Installs the build into a DESTDIR below a temporary folder and checks what lands where, the
 # desktop entries, that the installed Zelvane runs from its folder (its runner passes a test and
 # its action starts, with ZELVANE_ROOT in the temporary folder), the installed step that locks
-# and shares the machine-wide configuration (as root, in a mount namespace of its own:
-# ShareAndLock.sh), and the Debian package.
+# and shares the machine-wide configuration (ShareAndLock.sh tries it as root), and the Debian
+# package.
 # Arguments: the build folder, the install prefix, the version, cmake and cpack.
 set -euo pipefail
 build=$1 prefix=$2 version=$3 cmake=$4 cpack=$5
@@ -79,13 +79,9 @@ wait "$zelvane" || fail "Zelvane ended badly: $(cat "$work/zelvane.out")"
 zelvane=""
 log | grep -q "Zelvane is shutting down" || fail "no shutdown line; log: $(log)"
 
-echo "== locking and sharing the machine-wide configuration"
-if [ "$(id -u)" -ne 0 ] || ! unshare --mount true 2>/dev/null; then
-    echo "skipped: needs root and a mount namespace of its own"
-else
-    unshare --mount --propagation private "$(dirname "$0")/ShareAndLock.sh" \
-        "$stage/usr/sbin/zelvane-access" "$work" || fail "locking and sharing"
-fi
+echo "== the installed step that locks and shares the configuration (ShareAndLock.sh tries it)"
+[ "$(ZELVANE_ROOT=$work/none "$stage/usr/sbin/zelvane-access")" = \
+    "locked: only root changes the configuration" ] || fail "the installed zelvane-access says no state"
 
 echo "== the Debian package"
 "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null
@@ -112,4 +108,7 @@ for script in postinst postrm; do
 done
 grep -q "setcap cap_net_raw+ep \"$prefix/ovZelvaneTester\"" "$work/control/postinst" ||
     fail "postinst gives the capability to another file"
+grep -qF "libcap2-bin" "$work/control/postinst" &&
+    grep -qF "run: sudo setcap cap_net_raw+ep $prefix/ovZelvaneTester" "$work/control/postinst" ||
+    fail "postinst does not say how to give the runner its capability"
 echo "install test passed"

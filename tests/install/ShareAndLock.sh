@@ -1,17 +1,48 @@
 #!/usr/bin/env bash
-# The package's step that locks and shares the machine-wide configuration, run as root on a
-# configuration below ZELVANE_ROOT and judged by owners and modes and by what a member of the
-# group zelvane can change afterwards: over folders and files that root made before the package
-# came (as the first installation finds them), then shared, spoiled by a member, and locked again.
-# InstallTest.sh runs it in a mount namespace of its own, where the group zelvane, when the
-# machine has none, lives in a copy of the group file that only this namespace sees.
-# Arguments: the installed zelvane-access, and a folder of the test's own.
+# The step that locks and shares the machine-wide configuration (zelvane-access), run as root on a
+# configuration below ZELVANE_ROOT and judged by owners and modes and by what two members of the
+# group zelvane can change afterwards: over folders, files and logs that root made before the
+# package came (as the first installation finds them), then shared, spoiled by members (a
+# descriptor held open, a folder or a link in a file's place, links swapped in while the step
+# runs) and locked again, and run by a member. It runs in a mount namespace of its own, where the
+# group zelvane, when the machine has none, lives in a copy of the group file that only this
+# namespace sees; without root, setpriv or mount namespaces it is skipped (77).
+# Argument: zelvane-access (a folder of the test's own follows it in the run in the namespace).
 set -euo pipefail
-access=$1 work=$2
+access=$1
+
+if [ -z "${ZELVANE_ACCESS_NAMESPACE:-}" ]; then
+    if [ "$(id -u)" -ne 0 ] || ! command -v setpriv >/dev/null ||
+        ! unshare --mount true 2>/dev/null; then
+        echo "skipped: needs root, setpriv and a mount namespace of its own"
+        exit 77
+    fi
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    ZELVANE_ACCESS_NAMESPACE=1 unshare --mount --propagation private "$0" "$access" "$work"
+    exit
+fi
+work=$2
+helpers=()
+cleanup() {
+    for pid in "${helpers[@]}"; do
+        kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+}
+trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
     exit 1
+}
+# Waits up to 30 seconds for the command to succeed.
+wait_for() {
+    for _ in $(seq 300); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
 }
 
 if ! getent group zelvane >/dev/null; then
@@ -22,8 +53,14 @@ if ! getent group zelvane >/dev/null; then
     mount --bind "$work/group" /etc/group
 fi
 gid=$(getent group zelvane | cut -d: -f3) || fail "the group zelvane of the namespace is not seen"
-member=64900
-while getent passwd "$member" >/dev/null; do member=$((member + 1)); done
+# Two members, by numbers that the machine gives no user.
+free_uid() {
+    local uid=$1
+    while getent passwd "$uid" >/dev/null; do uid=$((uid + 1)); done
+    echo "$uid"
+}
+member=$(free_uid 64900)
+other=$(free_uid $((member + 1)))
 
 export ZELVANE_ROOT=$work/config
 settings="$ZELVANE_ROOT/var/lib/Orvanta/Zelvane v1"
@@ -32,9 +69,19 @@ traces="$ZELVANE_ROOT/var/log/DebugFiles"
 chmod 0711 "$work" # a member passes through to the configuration
 install -d -m 0755 "$ZELVANE_ROOT"
 
-# True when the shell command succeeds as a member of the group.
+# setpriv's options for the member with that user number, in the group.
+privileges_of() {
+    echo "--reuid=$1 --regid=$1 --groups=$gid"
+}
+# Runs the command as the member (its user number first).
+as_uid() {
+    local uid=$1
+    shift
+    setpriv $(privileges_of "$uid") -- "$@"
+}
+# True when the shell command succeeds as the first member.
 as_member() {
-    setpriv --reuid="$member" --regid="$member" --groups="$gid" -- sh -c "$1" 2>/dev/null
+    as_uid "$member" sh -c "$1" 2>/dev/null
 }
 
 # Every path of the configuration with its owner, group and mode, against the modes expected
@@ -42,7 +89,7 @@ as_member() {
 check_modes() {
     diff <(for path in "$settings" "$settings/Logs" "$settings/Settings.ini" "$config" \
         "$config/HKEY_LOCAL_MACHINE.reg" "$config/credentials" "$traces"; do
-        stat -c '%n %U:%G %a' "$path"
+        stat -L -c '%n %U:%G %a' "$path"
     done) <(printf '%s\n' "$settings root:zelvane $1" "$settings/Logs root:zelvane 2775" \
         "$settings/Settings.ini root:zelvane $2" "$config root:zelvane $1" \
         "$config/HKEY_LOCAL_MACHINE.reg root:zelvane $2" "$config/credentials root:zelvane 640" \
@@ -58,8 +105,15 @@ mkdir -p "$ZELVANE_ROOT/var/lib/Orvanta" "$ZELVANE_ROOT/var/log" "$ZELVANE_ROOT/
     printf 'REGEDIT4\r\n' >"$config/HKEY_LOCAL_MACHINE.reg"
     printf '[Secrets]\r\n' >"$config/credentials"
 )
+(
+    umask 022 # left by a run of root's before the package
+    printf 'a day of root\r\n' >"$settings/Logs/2026-12-01.log"
+    printf 'a trace of root\r\n' >"$traces/Zelvane.20261201.log"
+)
 said=$("$access" lock)
 for change in "$settings: root:root 700 -> root:zelvane 2755" \
+    "$settings/Logs/2026-12-01.log: root:root 644 -> root:zelvane 664" \
+    "$traces/Zelvane.20261201.log: root:root 644 -> root:zelvane 664" \
     "$settings/Settings.ini: root:root 600 -> root:zelvane 644" \
     "$config/credentials: root:root 600 -> root:zelvane 640" \
     "$traces: root:root 700 -> root:zelvane 2775" \
@@ -69,13 +123,21 @@ done
 check_modes 2755 644 "locked"
 [ "$(cat "$config/credentials")" = "[Secrets]"$'\r' ] || fail "lock changed the credentials"
 [ "$("$access")" = "locked: only root changes the configuration" ] || fail "not said locked"
-as_member ": >'$settings/Logs/member.log' && : >'$traces/member.log'" ||
+[ -z "$("$access" lock | grep -v '^locked:')" ] || fail "a second lock changed something"
+as_member ": >'$settings/Logs/member.log' && : >'$traces/member.log' &&
+    echo >>'$settings/Logs/2026-12-01.log' && echo >>'$traces/Zelvane.20261201.log'" ||
     fail "a member cannot write the logs"
 for change in ": >>'$settings/Settings.ini'" ": >'$settings/new'" ": >'$config/new'" \
     "mv '$settings/Settings.ini' '$settings/old'"; do
     ! as_member "$change" || fail "locked, a member could: $change"
 done
-[ -z "$("$access" lock | grep -v '^locked:')" ] || fail "a second lock changed something"
+
+echo "-- run by a member, the step changes nothing and says to run it as root"
+for word in lock share; do
+    said=$(as_uid "$member" "$access" "$word" 2>&1) && fail "a member's $word succeeded: $said"
+    grep -qF "sudo zelvane-access $word" <<<"$said" || fail "a member is not told to use sudo: $said"
+    check_modes 2755 644 "after a member's $word"
+done
 
 echo "-- shared, a member changes the configuration and leaves a link behind"
 "$access" share >/dev/null
@@ -98,6 +160,71 @@ for change in ": >>'$settings/Settings.ini'" ": >'$settings/new'" ": >>'$config/
     "mv '$settings/Settings.ini' '$settings/old'"; do
     ! as_member "$change" || fail "locked again, a member could: $change"
 done
+
+echo "-- a descriptor that a member opened while shared writes nothing that root reads once locked"
+"$access" share >/dev/null
+marks=$work/marks
+install -d -o "$member" -m 0755 "$marks"
+setpriv $(privileges_of "$member") -- sh -c 'exec 3>>"$1" && : >"$2/open" && while [ ! -e "$2/go" ]; do sleep 0.05; done
+    printf "PrimaryAction1Data=/bin/sh\r\n" >&3 && : >"$2/written"' sh "$settings/Settings.ini" "$marks" &
+helpers+=($!)
+wait_for test -e "$marks/open" || fail "the member did not open the settings"
+"$access" lock >/dev/null
+: >"$marks/go"
+wait_for test -e "$marks/written" || fail "the member did not write through its descriptor"
+! grep -q PrimaryAction1Data "$settings/Settings.ini" ||
+    fail "a descriptor held across lock wrote into the locked settings"
+check_modes 2755 644 "locked under a held descriptor"
+
+echo "-- a member's folder at the place of Settings.ini is moved aside, and root saves again"
+"$access" share >/dev/null
+as_member "rm -f '$settings/Settings.ini' && mkdir '$settings/Settings.ini'" ||
+    fail "shared, a member cannot put a folder in the place of the settings"
+said=$("$access" lock)
+grep -q "^$settings/Settings.ini: not a regular file, moved aside to \"Settings.ini.not-a-file.[A-Za-z0-9]\{6\}\"\$" <<<"$said" ||
+    fail "lock does not say the folder is moved aside: $said"
+[ -d "$(echo "$settings"/Settings.ini.not-a-file.*)" ] || fail "the folder is not beside the settings"
+[ ! -e "$settings/Settings.ini" ] || fail "something is still in the place of the settings"
+printf '[General]\r\n' >"$settings/Settings.ini" || fail "root cannot save once locked"
+"$access" lock >/dev/null
+check_modes 2755 644 "locked after the folder"
+
+echo "-- the settings folder behind root's link is locked through it, and a member's links swapped"
+echo "   in while the step runs never reach a root-only file"
+"$access" share >/dev/null
+mv "$settings" "$work/elsewhere"
+ln -s "$work/elsewhere" "$settings"
+check_modes 2775 664 "shared behind root's link"
+printf 'only root\n' >"$work/secret"
+swapper=$work/swapper
+install -d -o "$other" -m 0755 "$swapper"
+# A tight loop without a process per swap (perl is part of every Debian system).
+setpriv $(privileges_of "$other") -- perl -e 'chdir $ARGV[0] or die; until (-e "$ARGV[1]/stop") {
+    symlink($ARGV[2], ".swap") and rename(".swap", "Settings.ini") and $swaps++;
+    my $file;
+    open($file, ">", ".file") and print $file "x=1\r\n" and close($file) and
+        rename(".file", "Settings.ini"); }
+    unlink(".swap", ".file"); open(my $count, ">", "$ARGV[1]/swaps"); print $count $swaps + 0' \
+    "$settings" "$swapper" "$work/secret" &
+helpers+=($!)
+removed=0
+for _ in $(seq 200); do
+    said=$("$access" share) || fail "share failed while links were swapped in"
+    grep -qF "$settings/Settings.ini: the link of the user $other is removed" <<<"$said" &&
+        removed=$((removed + 1))
+    [ "$(stat -c '%U:%G %a' "$work/secret")" = "root:root 600" ] ||
+        fail "a swapped-in link was followed: $(stat -c '%U:%G %a' "$work/secret")"
+done
+: >"$swapper/stop"
+wait "${helpers[-1]}" || fail "the member's swaps failed"
+[ "$(cat "$work/secret")" = "only root" ] || fail "the root-only file was changed"
+[ "$(cat "$swapper/swaps")" -gt 0 ] || fail "the member swapped no link in"
+echo "   $(cat "$swapper/swaps") links swapped in; $removed of 200 runs met one and removed it"
+"$access" lock >/dev/null
+[ -L "$settings" ] || fail "root's folder link is gone"
+[ ! -L "$settings/Settings.ini" ] || fail "the member's link stayed"
+check_modes 2755 644 "locked behind root's link"
+! as_member ": >>'$settings/Settings.ini'" || fail "behind root's link, a member could write"
 
 echo "-- root's own link stays a link, and its target is left alone"
 rm "$config/HKEY_LOCAL_MACHINE.reg"

@@ -73,7 +73,10 @@ TEST_F(MissingClient, AsRootYesOpensNoPageThatOthersCanChange) {
                                         "/Settings.ini\" names are not started: Zelvane runs as "
                                         "root, and other users can change that file (the folder "
                                         "\"" +
-                                        folder + "\" is writable by the group root)");
+                                        folder +
+                                        "\" is writable by the group root); an administrator "
+                                        "locks the configuration with \"sudo zelvane-access "
+                                        "lock\"");
     EXPECT_FALSE(std::filesystem::exists(At("opened")));
 }
 

@@ -1,0 +1,85 @@
+// The steps that give the machine-wide configuration its owners and modes (zelvane-access), all
+// through descriptors. No step follows a link that is not root's: paths are walked one folder at
+// a time, each opened without following links, and a link is followed only when the link that
+// was looked at is root's (its target is read from that very link). No step checks a name and
+// then changes the name: it opens what is there without following links, looks at the
+// descriptor and changes the descriptor. A file is never changed in place: it gets a new file,
+// a copy made beside it with its owner, group and mode from the start and renamed over it, so
+// that no descriptor opened before the step writes into what is read after it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace platform {
+
+// A descriptor that closes itself.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor();
+    Descriptor(Descriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    Descriptor& operator=(Descriptor&& other) noexcept;
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+// Receives one line of what a step changed or found.
+using SayLine = std::function<void(const std::string&)>;
+
+// The group and the mode that a step gives; the owner is always root.
+struct Ownership {
+    gid_t group = 0;
+    mode_t mode = 0;
+};
+
+// The owner, group and mode of what the descriptor holds, as ls names them: "root:zelvane 2755";
+// "" when it cannot be looked at.
+std::string OwnerAndModeOf(int fd);
+
+// Says "<path>: <before> -> <now>" when the owner, group or mode of what fd holds is no longer
+// before; nothing when before is "" (what the step made is no news).
+void SayChange(const std::string& path, const std::string& before, int fd, const SayLine& say);
+
+// Opens the folder that path names (from "/", or the working folder for a relative path), one
+// name at a time, following root's links only; with make, missing folders are made (mode 0755).
+// The descriptor only passes through the folder (O_PATH): it serves the steps inside it and
+// fstat. Invalid, with reason, when it cannot.
+Descriptor OpenFolderPath(const std::string& path, bool make, std::string& reason);
+
+// A folder that a step owns, and its owner, group and mode before ("" when the step made it).
+struct OwnedFolder {
+    Descriptor folder;
+    std::string before;
+};
+
+// Gives the folder name in parent (path names it in what is said) the owner root and the
+// ownership's group and mode, making it when missing. A link of root's is followed; another
+// user's link is removed, and anything else that is not a folder moved aside, each said. Nothing
+// is said of the new mode (SayChange). Invalid, with reason, when it cannot.
+OwnedFolder OwnFolder(int parent, const std::string& name, const std::string& path,
+                      Ownership ownership, const SayLine& say, std::string& reason);
+
+// Gives the file name in folder (path names it) a new file with the owner root and the
+// ownership's group and mode, a copy of its bytes, and says the change. A link of root's stays
+// as it is; another user's link is removed, and what is not a regular file (a folder, a pipe, a
+// socket, a device) moved aside as "<name>.not-a-file.XXXXXX", each said. A missing file is made
+// empty with make, and otherwise left missing. False, with reason, when it cannot.
+bool RenewFile(int folder, const std::string& name, const std::string& path, Ownership ownership,
+               bool make, const SayLine& say, std::string& reason);
+
+// Gives each regular file with one name in the folder (folderPath names it) for which take holds
+// the group and the group's write bit, keeping its owner (no set-ID or execute bit stays), and
+// says each change: the event logs and traces that every member appends to.
+void ShareFilesWithGroup(int folder, const std::string& folderPath,
+                         const std::function<bool(const std::string&)>& take, gid_t group,
+                         const SayLine& say);
+
+} // namespace platform
