@@ -51,12 +51,13 @@ ReadResult ReadWholeFile(const std::string& path, std::string& content);
 // missing file starts empty; a file that exists but cannot be read is left alone. edit returns
 // whether it changed the text; an unchanged text is not written, and nothing is created. The
 // replacement keeps the old file's read and write bits and, where the writer may give it, its
-// group; mode, when given, is the mode the file gets instead (its read and write bits). A new file gets mode when given, in a set-group-ID
-// folder (the machine-wide configuration's) 0644, or 0664 where the folder's group may write the
-// folder, and elsewhere what the umask leaves of 0666. The result is true when the file holds
-// the edited text afterwards; otherwise the file is as it was and reason, when given, receives
-// why ("Permission denied", "not a regular file", "a link that another user made", "another
-// process has been writing it for too long; try again later").
+// group; mode, when given, is the mode the file gets instead (its read and write bits). A new
+// file gets mode when given, in a set-group-ID folder (the machine-wide configuration's) 0644,
+// or 0664 where the folder's group may write the folder, and elsewhere what the umask leaves of
+// 0666. The result is true when the file holds the edited text afterwards; otherwise the file is
+// as it was and reason, when given, receives why ("Permission denied", "not a regular file", "a
+// link that another user made", "another process has been writing it for too long; try again
+// later").
 bool UpdateFile(const std::string& path, const std::function<bool(std::string&)>& edit,
                 std::string* reason = nullptr, std::optional<mode_t> mode = std::nullopt);
 
