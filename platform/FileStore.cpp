@@ -37,7 +37,7 @@ constexpr int kTemporaryNameTries = 100;
 constexpr int kCreationTries = 10;
 // The most a writer waits for the writers' lock while nobody else gets it, and how often it
 // looks again.
-constexpr auto kLockWait = std::chrono::seconds(5);
+constexpr auto kLockWait = std::chrono::seconds(3);
 constexpr auto kLockPoll = std::chrono::milliseconds(10);
 // Saved files and locks carry read and write bits only.
 constexpr mode_t kReadWriteBits = 0666;
@@ -577,7 +577,11 @@ int ChangeOnce(const std::string& path, const TextChange& change, std::optional<
     WriterPath place(path);
     int error = 0;
     FileDescriptor fd(OpenForWriter(place, O_RDONLY, error));
-    if (!fd.valid() && (error != ENOENT || !place.Reached()))
+    if (!fd.valid() && error == ENOENT && !place.Reached()) {
+        std::optional<std::string> none; // its folder is missing too: only a removal succeeds
+        return change(none) ? ENOENT : 0;
+    }
+    if (!fd.valid() && error != ENOENT)
         return error;
     const int folder = place.Folder();
     const std::string& name = place.Name();

@@ -11,7 +11,7 @@
 // can open (mode 0600, 0660 where the folder's group may write the folder), so a reader cannot
 // hold it; its holder removes it before letting go. Anything else at its place (a link, a
 // folder, a file that others may open) is moved aside to a temporary name, never followed. A
-// writer waits for the lock only while another writer holds it, at most 5 seconds while it does
+// writer waits for the lock only while another writer holds it, at most 3 seconds while it does
 // not change hands, and then gives up saying so. A writer that may not write the folder takes
 // no lock (it can only find that nothing changes). A writer that finds the file replaced while it
 // waited starts again on the new one.
