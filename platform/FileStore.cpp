@@ -33,8 +33,10 @@ constexpr int kStepFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
 // The random characters of a temporary file's name, and how many names are tried.
 constexpr size_t kTemporaryCharacters = 6;
 constexpr int kTemporaryNameTries = 100;
-// How often a new file is tried when others keep making one at its place first.
+// How often a new file is tried when others keep making one at its place first, and how often
+// the lock file, which its holders remove, is looked for again.
 constexpr int kCreationTries = 10;
+constexpr int kLockTries = 1000;
 // The most a writer waits for the writers' lock while nobody else gets it, and how often it
 // looks again.
 constexpr auto kLockWait = std::chrono::seconds(3);
@@ -458,6 +460,13 @@ ReadResult ReadOpenedFile(int fd, const std::string& path, std::string& content,
     return ReadResult::Ok;
 }
 
+bool SameFile(int one, int other) {
+    struct stat first {};
+    struct stat second {};
+    return fstat(one, &first) == 0 && fstat(other, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 // Whether the opened file (none: no file) is the one at the name in the folder.
 bool StillInPlace(int fd, int folder, const std::string& name) {
     struct stat opened {};
@@ -514,30 +523,49 @@ private:
     std::string Name() const { return "." + name_ + ".writing"; }
 
     // Opens the lock file, making it when missing. Anything else at its place (a link, a
-    // folder, a file that others may open) is moved aside to a temporary name, never followed,
-    // and the lock made afresh.
+    // folder, a file that others may open or that this writer may not) is moved aside to a
+    // temporary name, never followed, and the lock made afresh.
     int Open() {
         struct stat folder {};
         if (fstat(folder_, &folder) != 0)
             return errno;
         Ownership ownership{LockMode(folder), folder.st_gid};
-        for (int tries = 0; tries < kCreationTries; ++tries) {
+        for (int tries = 0; tries < kLockTries; ++tries) {
             fd_.reset(CreateFile(folder_, Name(), O_RDWR, ownership));
-            if (!fd_.valid() && errno != EEXIST)
-                return errno;
-            if (fd_.valid() && !Usable(folder)) // the writer may not give it the folder's group
-                (void)fchmod(fd_.get(), *ownership.mode & ~mode_t{0070});
-            if (!fd_.valid())
-                fd_.reset(openat(folder_, Name().c_str(), O_RDWR | O_NOFOLLOW | kOpenFlags));
-            if (fd_.valid() && Usable(folder))
+            if (fd_.valid()) {
+                if (!Usable(fd_.get(), folder)) // the writer may not give it the folder's group
+                    (void)fchmod(fd_.get(), *ownership.mode & ~mode_t{0070});
                 return 0;
-            fd_.reset(-1);
-            if (renameat2(folder_, Name().c_str(), folder_, TemporaryName(name_).c_str(),
-                          RENAME_NOREPLACE) != 0 &&
-                errno != ENOENT)
+            }
+            if (errno != EEXIST)
                 return errno;
+            FileDescriptor found(openat(folder_, Name().c_str(), kStepFlags));
+            if (!found.valid() && errno != ENOENT)
+                return errno;
+            if (!found.valid()) // its holder removed it meanwhile
+                continue;
+            if (Usable(found.get(), folder)) {
+                fd_.reset(openat(folder_, Name().c_str(), O_RDWR | O_NOFOLLOW | kOpenFlags));
+                if (fd_.valid() && SameFile(fd_.get(), found.get()))
+                    return 0;
+                if (fd_.valid() || errno != EACCES) // another in its place meanwhile
+                    continue;
+            }
+            if (int error = MoveAside(found.get()))
+                return error;
         }
         return EEXIST;
+    }
+
+    // Moves what was found at the lock's place aside; should another writer have put a lock
+    // there meanwhile, that one is put back.
+    int MoveAside(int found) {
+        std::string aside = TemporaryName(name_);
+        if (renameat2(folder_, Name().c_str(), folder_, aside.c_str(), RENAME_NOREPLACE) != 0)
+            return errno == ENOENT ? 0 : errno;
+        if (!StillInPlace(found, folder_, aside))
+            (void)renameat2(folder_, aside.c_str(), folder_, Name().c_str(), RENAME_NOREPLACE);
+        return 0;
     }
 
     // Read and write for the folder's writers only: the owner, the group where it may write the
@@ -546,12 +574,12 @@ private:
         return 0600 | (folder.st_mode & S_IWGRP ? 0060 : 0) | (folder.st_mode & S_IWOTH ? 0006 : 0);
     }
 
-    // Whether the opened lock file is one that only the folder's writers may open: a regular
-    // file with one name, none of whose bits reach beyond the lock's mode (the group's only
-    // where it is the folder's).
-    bool Usable(const struct stat& folder) const {
+    // Whether the lock file (opened, or found) is one that only the folder's writers may open:
+    // a regular file with one name, none of whose bits reach beyond the lock's mode (the
+    // group's only where it is the folder's).
+    static bool Usable(int fd, const struct stat& folder) {
         struct stat info {};
-        if (fstat(fd_.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1)
+        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1)
             return false;
         mode_t allowed = LockMode(folder);
         if (info.st_gid != folder.st_gid)
