@@ -88,12 +88,15 @@ TEST_F(FileStore, WritesGoThroughLinksToTheirTargets) {
 // Whatever is left beside the file, at the places of the lock file and the companion that writers
 // once used or at a name like a temporary file's, is neither written through nor in the way; a
 // temporary file that a killed writer left (with a secret, maybe) is removed by the next writer.
+// Whatever is at the place of the writers' lock file that is not one (a link, a folder, a file
+// that others may open) is moved aside, never followed, and a file or link there then removed.
 TEST_F(FileStore, WhatIsLeftBesideTheFileNeitherBlocksNorIsWrittenThrough) {
+    enum class Left { Removed, Stays, MovedAside };
     struct Case {
         const char* name;
         std::string place;
         std::function<void(const std::string& place)> plant;
-        bool stays; // else the next writer removes it
+        Left left;
     };
     auto folder = [](const std::string& place) {
         std::filesystem::create_directories(place + "/inside");
@@ -105,14 +108,31 @@ TEST_F(FileStore, WhatIsLeftBesideTheFileNeitherBlocksNorIsWrittenThrough) {
         std::filesystem::create_symlink(At("missing"), place);
     };
     auto leftover = [](const std::string& place) { WriteFile(place, "Secret=old\n"); };
+    auto readableByAll = [](const std::string& place) {
+        WriteFile(place, "");
+        chmod(place.c_str(), 0644);
+    };
+    const std::string lock = Beside(".test.ini.writing");
     for (const Case& c : {
-             Case{"a folder at the old companion's place", Beside(".test.ini.swap"), folder, true},
-             Case{"a folder at the old lock file's place", Beside(".test.ini.lock"), folder, true},
-             Case{"a link at the old companion's place", Beside(".test.ini.swap"), link, true},
-             Case{"a link at the old lock file's place", Beside(".test.ini.lock"), link, true},
-             Case{"a link at a temporary name", Beside(".test.ini.Ab12Cd"), linkToMissing, false},
-             Case{"a folder at a temporary name", Beside(".test.ini.Ab12Cd"), folder, true},
-             Case{"a killed writer's temporary file", Beside(".test.ini.x9Y8z7"), leftover, false},
+             Case{"a folder at the old companion's place", Beside(".test.ini.swap"), folder,
+                  Left::Stays},
+             Case{"a folder at the old lock file's place", Beside(".test.ini.lock"), folder,
+                  Left::Stays},
+             Case{"a link at the old companion's place", Beside(".test.ini.swap"), link,
+                  Left::Stays},
+             Case{"a link at the old lock file's place", Beside(".test.ini.lock"), link,
+                  Left::Stays},
+             Case{"a link at a temporary name", Beside(".test.ini.Ab12Cd"), linkToMissing,
+                  Left::Removed},
+             Case{"a folder at a temporary name", Beside(".test.ini.Ab12Cd"), folder, Left::Stays},
+             Case{"a killed writer's temporary file", Beside(".test.ini.x9Y8z7"), leftover,
+                  Left::Removed},
+             Case{"a link at the lock file's place", lock, link, Left::Removed},
+             Case{"a link to a missing file at the lock file's place", lock, linkToMissing,
+                  Left::Removed},
+             Case{"a file that others may read at the lock file's place", lock, readableByAll,
+                  Left::Removed},
+             Case{"a folder at the lock file's place", lock, folder, Left::MovedAside},
          }) {
         std::filesystem::remove_all(At("conf"));
         WriteFile(File(), "old\n");
@@ -123,10 +143,18 @@ TEST_F(FileStore, WhatIsLeftBesideTheFileNeitherBlocksNorIsWrittenThrough) {
         EXPECT_EQ(ReadFile(File()), "old\nnew\n") << c.name;
         EXPECT_EQ(ReadFile(At("victim")), "untouched") << c.name;
         EXPECT_FALSE(std::filesystem::exists(At("missing"))) << c.name;
-        std::set<std::string> left;
-        if (c.stays)
-            left.insert(c.place.substr(c.place.rfind('/') + 1));
-        EXPECT_EQ(HiddenIn(At("conf")), left) << c.name;
+        auto hidden = HiddenIn(At("conf"));
+        if (c.left == Left::MovedAside) {
+            ASSERT_EQ(hidden.size(), 1u) << c.name;
+            EXPECT_TRUE(std::filesystem::is_directory(Beside(*hidden.begin() + "/inside")))
+                << c.name;
+            EXPECT_TRUE(hidden.begin()->starts_with(".test.ini.")) << c.name;
+        } else {
+            std::set<std::string> left;
+            if (c.left == Left::Stays)
+                left.insert(c.place.substr(c.place.rfind('/') + 1));
+            EXPECT_EQ(hidden, left) << c.name;
+        }
     }
 }
 
