@@ -221,8 +221,8 @@ private:
             return Through(next.get(), info);
         if (!S_ISDIR(info.st_mode))
             return ENOTDIR;
-        folder_.reset(dup(next.get()));
-        return folder_.valid() ? 0 : errno;
+        folder_.reset(next.release());
+        return 0;
     }
 
     // The link (opened itself, so that its owner and its target are the same link's) is
