@@ -37,9 +37,10 @@ constexpr int kTemporaryNameTries = 100;
 // the lock file, which its holders remove, is looked for again.
 constexpr int kCreationTries = 10;
 constexpr int kLockTries = 1000;
-// The most a writer waits for the writers' lock while nobody else gets it, and how often it
-// looks again.
+// The most a writer waits for the writers' lock while nobody else gets it, the most it waits
+// for it in all while others keep getting it first, and how often it looks again.
 constexpr auto kLockWait = std::chrono::seconds(3);
+constexpr auto kLongestLockWait = std::chrono::seconds(10);
 constexpr auto kLockPoll = std::chrono::milliseconds(10);
 // Saved files and locks carry read and write bits only.
 constexpr mode_t kReadWriteBits = 0666;
@@ -490,11 +491,13 @@ public:
     }
 
     // Takes the lock of the file name in the folder. A writer waits while another holds it, as
-    // long as the lock changes hands at least every kLockWait: kLockHeld when it does not.
+    // long as the lock changes hands at least every kLockWait, and kLongestLockWait in all:
+    // kLockHeld when it has waited that long.
     int Take(int folder, const std::string& name) {
         folder_ = folder;
         name_ = name;
-        auto deadline = std::chrono::steady_clock::now() + kLockWait;
+        const auto start = std::chrono::steady_clock::now();
+        auto deadline = start + kLockWait;
         ino_t holders = 0;
         for (;;) {
             if (int error = Open())
@@ -509,12 +512,13 @@ public:
             struct stat info {};
             (void)fstat(fd_.get(), &info);
             fd_.reset(-1);
+            auto now = std::chrono::steady_clock::now();
             if (info.st_ino != holders) {
                 holders = info.st_ino;
-                deadline = std::chrono::steady_clock::now() + kLockWait;
-            } else if (std::chrono::steady_clock::now() >= deadline) {
-                return kLockHeld;
+                deadline = std::min(now + kLockWait, start + kLongestLockWait);
             }
+            if (now >= deadline)
+                return kLockHeld;
             std::this_thread::sleep_for(kLockPoll);
         }
     }

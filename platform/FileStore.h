@@ -12,9 +12,9 @@
 // hold it; its holder removes it before letting go. Anything else at its place (a link, a
 // folder, a file that others may open) is moved aside to a temporary name, never followed. A
 // writer waits for the lock only while another writer holds it, at most 3 seconds while it does
-// not change hands, and then gives up saying so. A writer that may not write the folder takes
-// no lock (it can only find that nothing changes). A writer that finds the file replaced while it
-// waited starts again on the new one.
+// not change hands and 10 seconds in all, and then gives up saying so. A writer that may not write
+// the folder takes no lock (it can only find that nothing changes). A writer that finds the file
+// replaced while it waited starts again on the new one.
 //
 // A writer (a change or an append) goes to its file one folder at a time from "/" (or the
 // current folder), following only the symbolic links that are its own or root's, wherever they
