@@ -546,7 +546,7 @@ private:
             FileDescriptor found(openat(folder_, Name().c_str(), kStepFlags));
             if (!found.valid() && errno != ENOENT)
                 return errno;
-            if (!found.valid()) // its holder removed it meanwhile
+            if (!found.valid() || Removed(found.get())) // by its holder, meanwhile
                 continue;
             if (Usable(found.get(), folder)) {
                 fd_.reset(openat(folder_, Name().c_str(), O_RDWR | O_NOFOLLOW | kOpenFlags));
@@ -564,12 +564,19 @@ private:
     // Moves what was found at the lock's place aside; should another writer have put a lock
     // there meanwhile, that one is put back.
     int MoveAside(int found) {
+        if (!StillInPlace(found, folder_, Name()))
+            return 0; // something else there now: looked at again
         std::string aside = TemporaryName(name_);
         if (renameat2(folder_, Name().c_str(), folder_, aside.c_str(), RENAME_NOREPLACE) != 0)
             return errno == ENOENT ? 0 : errno;
         if (!StillInPlace(found, folder_, aside))
             (void)renameat2(folder_, aside.c_str(), folder_, Name().c_str(), RENAME_NOREPLACE);
         return 0;
+    }
+
+    static bool Removed(int fd) {
+        struct stat info {};
+        return fstat(fd, &info) == 0 && info.st_nlink == 0;
     }
 
     // Read and write for the folder's writers only: the owner, the group where it may write the
