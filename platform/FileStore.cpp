@@ -574,6 +574,7 @@ private:
         return 0;
     }
 
+    // Whether the file has lost its last name.
     static bool Removed(int fd) {
         struct stat info {};
         return fstat(fd, &info) == 0 && info.st_nlink == 0;
@@ -603,6 +604,7 @@ private:
     FileDescriptor fd_{-1};
 };
 
+// Whether the failure says that this process may not make files in the folder.
 bool MayNotWrite(int error) {
     return error == EACCES || error == EPERM || error == EROFS;
 }
