@@ -30,7 +30,7 @@ struct CredentialEdit {
 
 // Stores and removes the secrets in one update of the file, as WriteCredential does each: the
 // file holds all of them or none. A link at the file's place is followed only where it is the
-// writer's own or the folder owner's (an administrator's link into a secrets store, say;
+// writer's own or root's (an administrator's link into a secrets store, say;
 // platform::UpdateFile); its target then gets the mode. False when it cannot; reason, when
 // given, then receives why.
 bool WriteCredentials(const std::vector<CredentialEdit>& edits, std::string* reason = nullptr);

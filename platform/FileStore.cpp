@@ -1,8 +1,10 @@
 #include "platform/FileStore.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
@@ -13,6 +15,7 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -25,11 +28,22 @@ constexpr size_t kLargestFile = size_t{1} << 20;
 constexpr int kMostLinks = 40;
 // Opening never waits (a pipe with no writer) and never takes a terminal.
 constexpr int kOpenFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+// A folder or a link on the way, opened to be looked at and stepped through only.
+constexpr int kStepFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
 // The random characters of a temporary file's name, and how many names are tried.
 constexpr size_t kTemporaryCharacters = 6;
 constexpr int kTemporaryNameTries = 100;
-// How often a new file is tried when others keep making one at its place first.
+// How often a new file is tried when others keep making one at its place first, and how often
+// the lock file, which its holders remove, is looked for again.
 constexpr int kCreationTries = 10;
+constexpr int kLockTries = 1000;
+// The most a writer waits for the writers' lock while nobody else gets it, the most it waits
+// for it in all while others keep getting it first, and how often it looks again.
+constexpr auto kLockWait = std::chrono::seconds(3);
+constexpr auto kLongestLockWait = std::chrono::seconds(10);
+constexpr auto kLockPoll = std::chrono::milliseconds(10);
+// Saved files and locks carry read and write bits only.
+constexpr mode_t kReadWriteBits = 0666;
 
 class FileDescriptor {
 public:
@@ -47,23 +61,13 @@ public:
             close(fd_);
         fd_ = fd;
     }
+    int release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_;
 };
 
 thread_local FileSave* currentSave = nullptr;
-
-std::string FolderOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-    return path.substr(path.rfind('/') + 1);
-}
 
 std::function<void(const std::string&)>& RefusedFileHandler() {
     static std::function<void(const std::string&)> handler;
@@ -77,6 +81,7 @@ constexpr int kForeignLink = -3;
 constexpr int kSeveralNames = -4;
 // No failure: another writer replaced the file first, so the change starts again.
 constexpr int kReplacedMeanwhile = -5;
+constexpr int kLockHeld = -6;
 
 std::string ErrorText(int error) {
     switch (error) {
@@ -88,29 +93,39 @@ std::string ErrorText(int error) {
         return "a link that another user made";
     case kSeveralNames:
         return "a file with more than one name";
+    case kLockHeld:
+        return "another process has been writing it for too long; try again later";
     default:
         return std::error_code(error, std::generic_category()).message();
     }
 }
 
-// Sets reason to why, when asked for, and answers whether error is none.
-bool Succeeded(int error, std::string* reason) {
+// Says the note once per process (the debug trace takes it).
+void NoteOnce(const std::string& note) {
+    static std::mutex mutex;
+    static std::set<std::string> noted;
+    {
+        std::lock_guard lock(mutex);
+        if (!noted.insert(note).second)
+            return;
+    }
+    if (const auto& handler = RefusedFileHandler())
+        handler(note);
+}
+
+// Sets reason to why, when asked for, and answers whether error is none. A file refused for
+// what it is (a link of another user's, no regular file, one of several names) is said once.
+bool Succeeded(const std::string& path, int error, std::string* reason) {
+    if (error == kForeignLink || error == kNotRegularFile || error == kSeveralNames)
+        NoteOnce("The file " + path + " is not written: " + ErrorText(error));
     if (error != 0 && reason)
         *reason = ErrorText(error);
     return error == 0;
 }
 
-// A file that is not read (kNotRegularFile or kTooLarge): says once per file and process why.
+// A file that is not read (kNotRegularFile or kTooLarge): says once per file why.
 ReadResult Refused(const std::string& path, int reason) {
-    static std::mutex mutex;
-    static std::set<std::string> noted;
-    {
-        std::lock_guard lock(mutex);
-        if (!noted.insert(path).second)
-            return ReadResult::Failed;
-    }
-    if (const auto& handler = RefusedFileHandler())
-        handler("The file " + path + " cannot be read: " + ErrorText(reason));
+    NoteOnce("The file " + path + " cannot be read: " + ErrorText(reason));
     return ReadResult::Failed;
 }
 
@@ -127,96 +142,190 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
-// Where the link at path leads, when a writer may follow it: a link of this process's user, or
-// of the owner of the folder that holds it. Nothing, with the reason in error, for another
-// user's link (or when path is no link: too many links in the folders above it). The link is
-// opened itself, so that its owner and its target are the same link's.
-std::optional<std::string> TrustedTarget(const std::string& path, int& error) {
-    FileDescriptor link(open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    struct stat info {};
-    struct stat folder {};
-    if (!link.valid() || fstat(link.get(), &info) != 0 ||
-        stat(FolderOf(path).c_str(), &folder) != 0) {
-        error = errno;
-        return std::nullopt;
+// A writer's way to the file that a path names, one name at a time from "/" (or the current
+// folder), so that it passes only through folders and through the links that it may follow:
+// its own and root's. Another user's link, wherever it sits, is never followed, and what the
+// way reached is held open, so nothing swapped in meanwhile changes it.
+class WriterPath {
+public:
+    explicit WriterPath(const std::string& path)
+        : folder_(open(path.starts_with('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC)) {
+        Push(path);
     }
-    if (!S_ISLNK(info.st_mode)) {
-        error = ELOOP;
-        return std::nullopt;
-    }
-    if (info.st_uid != geteuid() && info.st_uid != folder.st_uid) {
-        error = kForeignLink;
-        return std::nullopt;
-    }
-    char target[PATH_MAX];
-    ssize_t size = readlinkat(link.get(), "", target, sizeof target);
-    if (size < 0 || static_cast<size_t>(size) == sizeof target) {
-        error = size < 0 ? errno : ENAMETOOLONG;
-        return std::nullopt;
-    }
-    std::string next(target, static_cast<size_t>(size));
-    return next.starts_with('/') ? next : FolderOf(path) + "/" + next;
-}
 
-// Opens path for a writer (flags, never following a link by itself), following only the links
-// that TrustedTarget allows. file receives the path opened, or the one that a missing file would
-// have (the end of the links). -1, with the reason in error, when it cannot.
-int OpenTrusted(const std::string& path, int flags, std::string& file, int& error) {
-    file = path;
-    for (int links = 0;; ++links) {
-        int fd = open(file.c_str(), flags | O_NOFOLLOW | kOpenFlags);
+    // Goes to the folder of the last name. 0, or why not.
+    int ToLastFolder() {
+        reached_ = false;
+        if (!folder_.valid())
+            return EBADF;
+        while (rest_.size() > 1) {
+            std::string name = std::move(rest_.front());
+            rest_.pop_front();
+            if (int error = Step(name))
+                return error;
+        }
+        if (rest_.empty())
+            return EISDIR;
+        name_ = std::move(rest_.front());
+        rest_.pop_front();
+        if (name_ == "." || name_ == "..")
+            return EISDIR;
+        reached_ = true;
+        return 0;
+    }
+
+    // The last name is a link (opening it refused one): goes to where it leads, when the writer
+    // may follow it. 0, or why not.
+    int FollowLast() {
+        FileDescriptor link(openat(folder_.get(), name_.c_str(), kStepFlags));
+        struct stat info {};
+        if (!link.valid() || fstat(link.get(), &info) != 0)
+            return errno;
+        if (S_ISLNK(info.st_mode)) {
+            if (int error = Through(link.get(), info))
+                return error;
+        } else if (++links_ > kMostLinks) {
+            return ELOOP;
+        } else {
+            rest_.push_front(name_); // no link any more: opened again
+        }
+        return ToLastFolder();
+    }
+
+    // Whether the path stands at the folder of its last name.
+    bool Reached() const { return reached_; }
+    int Folder() const { return folder_.get(); }
+    const std::string& Name() const { return name_; }
+
+private:
+    // Puts the names of path before those still to go.
+    void Push(const std::string& path) {
+        std::deque<std::string> names;
+        for (size_t start = 0; start <= path.size();) {
+            size_t end = std::min(path.find('/', start), path.size());
+            if (end > start)
+                names.push_back(path.substr(start, end - start));
+            start = end + 1;
+        }
+        rest_.insert(rest_.begin(), names.begin(), names.end());
+    }
+
+    // Steps into the folder name, or through the link name to where it leads.
+    int Step(const std::string& name) {
+        if (name == ".")
+            return 0;
+        FileDescriptor next(openat(folder_.get(), name.c_str(), kStepFlags));
+        struct stat info {};
+        if (!next.valid() || fstat(next.get(), &info) != 0)
+            return errno;
+        if (S_ISLNK(info.st_mode))
+            return Through(next.get(), info);
+        if (!S_ISDIR(info.st_mode))
+            return ENOTDIR;
+        folder_.reset(next.release());
+        return 0;
+    }
+
+    // The link (opened itself, so that its owner and its target are the same link's) is
+    // followed when it is the writer's own or root's.
+    int Through(int link, const struct stat& info) {
+        if (info.st_uid != geteuid() && info.st_uid != 0)
+            return kForeignLink;
+        if (++links_ > kMostLinks)
+            return ELOOP;
+        char target[PATH_MAX];
+        ssize_t size = readlinkat(link, "", target, sizeof target);
+        if (size < 0)
+            return errno;
+        if (size == 0 || static_cast<size_t>(size) == sizeof target)
+            return size == 0 ? ENOENT : ENAMETOOLONG;
+        if (target[0] == '/')
+            folder_.reset(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        Push(std::string(target, static_cast<size_t>(size)));
+        return folder_.valid() ? 0 : errno;
+    }
+
+    FileDescriptor folder_;
+    std::deque<std::string> rest_;
+    std::string name_;
+    int links_ = 0;
+    bool reached_ = false;
+};
+
+// Opens the file of the path for a writer (flags; the file itself is never opened through a
+// link), following only the links that WriterPath follows; the path then stands at the folder
+// of the file opened, or of the one that a missing file would be. -1, with the reason in error,
+// when it cannot.
+int OpenForWriter(WriterPath& path, int flags, int& error) {
+    if (!path.Reached() && (error = path.ToLastFolder()) != 0)
+        return -1;
+    for (;;) {
+        int fd = openat(path.Folder(), path.Name().c_str(), flags | O_NOFOLLOW | kOpenFlags);
         if (fd >= 0)
             return fd;
         error = errno;
-        if (error != ELOOP || links == kMostLinks)
+        if (error != ELOOP || (error = path.FollowLast()) != 0)
             return -1;
-        auto next = TrustedTarget(file, error);
-        if (!next)
-            return -1;
-        file = std::move(*next);
     }
-}
-
-// 0 when the opened file may be written: a regular file with one name (no hard link to a file
-// elsewhere). info receives its status.
-int WritableFile(int fd, struct stat& info) {
-    if (fstat(fd, &info) != 0)
-        return errno;
-    if (!S_ISREG(info.st_mode))
-        return kNotRegularFile;
-    return info.st_nlink > 1 ? kSeveralNames : 0;
 }
 
 // The mode of a file that the store creates in the folder: in a set-group-ID folder (the
 // machine-wide configuration's) 0644, and 0664 where the group may write the folder, so that
 // its members change and append to each other's files; elsewhere nothing, so that the umask
 // decides.
-std::optional<mode_t> PackageMode(const std::string& folder) {
+std::optional<mode_t> PackageMode(int folder) {
     struct stat info {};
-    if (stat(folder.c_str(), &info) != 0 || (info.st_mode & S_ISGID) == 0)
+    if (fstat(folder, &info) != 0 || (info.st_mode & S_ISGID) == 0)
         return std::nullopt;
     return (info.st_mode & S_IWGRP) != 0 ? 0664 : 0644;
 }
 
+// What a new file gets: its mode (none: the umask decides) and, where the writer may give it,
+// its group.
+struct Ownership {
+    std::optional<mode_t> mode;
+    std::optional<gid_t> group;
+};
+
+// Makes a new file at the name in the folder (never through a link, never an existing one) with
+// the ownership. A file that gets a mode is made for its owner alone and gets its group and
+// mode before anything is written, so nobody opens it beyond its mode at any time.
+int CreateFile(int folder, const std::string& name, int flags, const Ownership& ownership) {
+    int fd = openat(folder, name.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags,
+                    ownership.mode ? 0600 : 0666);
+    if (fd < 0)
+        return -1;
+    if (ownership.group)
+        (void)fchown(fd, static_cast<uid_t>(-1), *ownership.group);
+    if (ownership.mode && fchmod(fd, *ownership.mode) != 0) {
+        int error = errno;
+        close(fd);
+        unlinkat(folder, name.c_str(), 0);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
 // A name beside the file that is the store's own: ".<name>." and random characters.
-std::string TemporaryPrefix(const std::string& file) {
-    return "." + NameOf(file) + ".";
+std::string TemporaryPrefix(const std::string& name) {
+    return "." + name + ".";
 }
 
 constexpr std::string_view kTemporaryCharacterSet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-std::string TemporaryName(const std::string& file) {
+std::string TemporaryName(const std::string& name) {
     unsigned char random[kTemporaryCharacters] = {};
     if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
         std::random_device device;
         for (unsigned char& c : random)
             c = static_cast<unsigned char>(device());
     }
-    std::string name = FolderOf(file) + "/" + TemporaryPrefix(file);
+    std::string temporary = TemporaryPrefix(name);
     for (unsigned char c : random)
-        name += kTemporaryCharacterSet[c % kTemporaryCharacterSet.size()];
-    return name;
+        temporary += kTemporaryCharacterSet[c % kTemporaryCharacterSet.size()];
+    return temporary;
 }
 
 bool IsTemporaryName(const std::string& name, const std::string& prefix) {
@@ -226,96 +335,92 @@ bool IsTemporaryName(const std::string& name, const std::string& prefix) {
 
 // A writer killed before it could remove its temporary file left it behind, with the old or the
 // new text (which may hold a secret). The writer that holds the file's lock next removes it.
-void RemoveLeftoverTemporaries(const std::string& file) {
-    DIR* folder = opendir(FolderOf(file).c_str());
-    if (!folder)
+void RemoveLeftoverTemporaries(int folder, const std::string& name) {
+    int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = listing >= 0 ? fdopendir(listing) : nullptr;
+    if (!entries) {
+        if (listing >= 0)
+            close(listing);
         return;
-    std::string prefix = TemporaryPrefix(file);
-    while (const dirent* entry = readdir(folder))
+    }
+    std::string prefix = TemporaryPrefix(name);
+    while (const dirent* entry = readdir(entries))
         if (IsTemporaryName(entry->d_name, prefix))
-            (void)unlinkat(dirfd(folder), entry->d_name, 0); // never a folder
-    closedir(folder);
+            (void)unlinkat(folder, entry->d_name, 0); // never a folder
+    closedir(entries);
 }
 
-// What a replacement gives the new file: its mode (none: the umask decides) and, where the
-// writer may give it, its group.
-struct Ownership {
-    std::optional<mode_t> mode;
-    std::optional<gid_t> group;
-};
-
 // Writes the text into a fresh temporary file beside the file, with the ownership. 0, or the
-// errno of the step that failed; temporary receives the file's path.
-int WriteTemporary(const std::string& file, const std::string& text, const Ownership& ownership,
-                   std::string& temporary) {
+// errno of the step that failed; temporary receives the file's name.
+int WriteTemporary(int folder, const std::string& name, const std::string& text,
+                   const Ownership& ownership, std::string& temporary) {
     FileDescriptor fd(-1);
     for (int tries = 0; !fd.valid() && tries < kTemporaryNameTries; ++tries) {
-        temporary = TemporaryName(file);
-        fd.reset(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0666));
+        temporary = TemporaryName(name);
+        fd.reset(CreateFile(folder, temporary, O_WRONLY, ownership));
         if (!fd.valid() && errno != EEXIST)
             return errno;
     }
     if (!fd.valid())
         return EEXIST;
-    if (ownership.group)
-        (void)fchown(fd.get(), static_cast<uid_t>(-1), *ownership.group);
-    if ((ownership.mode && fchmod(fd.get(), *ownership.mode) != 0) || !WriteAll(fd.get(), text) ||
-        (currentSave && fdatasync(fd.get()) != 0)) {
+    if (!WriteAll(fd.get(), text) || (currentSave && fdatasync(fd.get()) != 0)) {
         int error = errno != 0 ? errno : EIO;
-        unlink(temporary.c_str());
+        unlinkat(folder, temporary.c_str(), 0);
         return error;
     }
     return 0;
 }
 
 // Makes a change of the folder's entries durable, within a save.
-void SyncFolderOf(const std::string& path) {
+void SyncFolder(int folder) {
     if (!currentSave)
         return;
-    FileDescriptor folder(open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.valid())
-        (void)fsync(folder.get());
+    FileDescriptor entries(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (entries.valid())
+        (void)fsync(entries.get());
 }
 
 // Puts the temporary file in the place of the file, which exists: exchanged atomically, then
 // the old file removed. Where the file system cannot exchange, the temporary file is renamed
 // over the file instead.
-int ExchangeInto(const std::string& temporary, const std::string& file) {
-    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE) == 0) {
-        unlink(temporary.c_str()); // the old file now
+int ExchangeInto(int folder, const std::string& temporary, const std::string& name) {
+    if (renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_EXCHANGE) == 0) {
+        unlinkat(folder, temporary.c_str(), 0); // the old file now
         return 0;
     }
-    if ((errno == EINVAL || errno == ENOSYS) && rename(temporary.c_str(), file.c_str()) == 0)
+    if ((errno == EINVAL || errno == ENOSYS) &&
+        renameat(folder, temporary.c_str(), folder, name.c_str()) == 0)
         return 0;
     int error = errno == ENOENT ? kReplacedMeanwhile : errno;
-    unlink(temporary.c_str());
+    unlinkat(folder, temporary.c_str(), 0);
     return error;
 }
 
 // Puts the temporary file at the place of the file, which is missing, without replacing one
 // that another writer has made meanwhile. Where the file system cannot rename so, it links.
-int CreateFrom(const std::string& temporary, const std::string& file) {
-    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE) == 0)
+int CreateFrom(int folder, const std::string& temporary, const std::string& name) {
+    if (renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0)
         return 0;
     int error = errno;
     if (error == EINVAL || error == ENOSYS)
-        error = link(temporary.c_str(), file.c_str()) == 0 ? 0 : errno;
-    unlink(temporary.c_str());
+        error = linkat(folder, temporary.c_str(), folder, name.c_str(), 0) == 0 ? 0 : errno;
+    unlinkat(folder, temporary.c_str(), 0);
     // Another writer made the file meanwhile, or took the temporary file for a leftover.
     return error == EEXIST || error == ENOENT ? kReplacedMeanwhile : error;
 }
 
 // Replaces the file (which exists when existing says so) with the text, or removes it (no text).
-int Replace(const std::string& file, const std::optional<std::string>& text,
+int Replace(int folder, const std::string& name, const std::optional<std::string>& text,
             const Ownership& ownership, bool existing) {
     if (!text)
-        return unlink(file.c_str()) == 0 ? 0 : errno;
+        return unlinkat(folder, name.c_str(), 0) == 0 ? 0 : errno;
     std::string temporary;
-    if (int error = WriteTemporary(file, *text, ownership, temporary))
+    if (int error = WriteTemporary(folder, name, *text, ownership, temporary))
         return error;
-    int error = existing ? ExchangeInto(temporary, file) : CreateFrom(temporary, file);
+    int error =
+        existing ? ExchangeInto(folder, temporary, name) : CreateFrom(folder, temporary, name);
     if (error == 0)
-        SyncFolderOf(file);
+        SyncFolder(folder);
     return error;
 }
 
@@ -356,54 +461,186 @@ ReadResult ReadOpenedFile(int fd, const std::string& path, std::string& content,
     return ReadResult::Ok;
 }
 
-int Lock(int fd) {
-    while (flock(fd, LOCK_EX) != 0)
-        if (errno != EINTR)
-            return errno;
-    return 0;
+bool SameFile(int one, int other) {
+    struct stat first {};
+    struct stat second {};
+    return fstat(one, &first) == 0 && fstat(other, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
 }
 
-// Takes the writers' lock on the opened file. Some network file systems (NFS) lock only a
-// descriptor opened for what the lock guards: there the file is opened again for writing.
-int LockForWriting(FileDescriptor& fd, const std::string& file) {
-    int error = Lock(fd.get());
-    if (error != EBADF)
-        return error;
-    fd.reset(open(file.c_str(), O_RDWR | O_NOFOLLOW | kOpenFlags));
-    return fd.valid() ? Lock(fd.get()) : errno;
-}
-
-// Whether the opened file is still the one at the place of file.
-bool StillInPlace(int fd, const std::string& file) {
+// Whether the opened file (none: no file) is the one at the name in the folder.
+bool StillInPlace(int fd, int folder, const std::string& name) {
     struct stat opened {};
     struct stat current {};
-    return fstat(fd, &opened) == 0 && lstat(file.c_str(), &current) == 0 &&
+    if (fd < 0)
+        return fstatat(folder, name.c_str(), &current, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+    return fstat(fd, &opened) == 0 &&
+           fstatat(folder, name.c_str(), &current, AT_SYMLINK_NOFOLLOW) == 0 &&
            opened.st_dev == current.st_dev && opened.st_ino == current.st_ino;
+}
+
+// The writers' lock of a file: a lock file beside it, ".<name>.writing", that only those who may
+// write the folder can open (its owner, the folder's group where the group may write the
+// folder), so that a reader cannot hold it. Its holder removes it before it lets go, so that
+// none stays behind; a writer that got a removed one takes the next.
+class WritersLock {
+public:
+    ~WritersLock() {
+        if (fd_.valid() && StillInPlace(fd_.get(), folder_, Name()))
+            (void)unlinkat(folder_, Name().c_str(), 0);
+    }
+
+    // Takes the lock of the file name in the folder. A writer waits while another holds it, as
+    // long as the lock changes hands at least every kLockWait, and kLongestLockWait in all:
+    // kLockHeld when it has waited that long.
+    int Take(int folder, const std::string& name) {
+        folder_ = folder;
+        name_ = name;
+        const auto start = std::chrono::steady_clock::now();
+        auto deadline = start + kLockWait;
+        ino_t holders = 0;
+        for (;;) {
+            if (int error = Open())
+                return error;
+            if (flock(fd_.get(), LOCK_EX | LOCK_NB) == 0) {
+                if (StillInPlace(fd_.get(), folder_, Name()))
+                    return 0;
+                continue;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return errno;
+            struct stat info {};
+            (void)fstat(fd_.get(), &info);
+            fd_.reset(-1);
+            auto now = std::chrono::steady_clock::now();
+            if (info.st_ino != holders) {
+                holders = info.st_ino;
+                deadline = std::min(now + kLockWait, start + kLongestLockWait);
+            }
+            if (now >= deadline)
+                return kLockHeld;
+            std::this_thread::sleep_for(kLockPoll);
+        }
+    }
+
+private:
+    std::string Name() const { return "." + name_ + ".writing"; }
+
+    // Opens the lock file, making it when missing. Anything else at its place (a link, a
+    // folder, a file that others may open or that this writer may not) is moved aside to a
+    // temporary name, never followed, and the lock made afresh.
+    int Open() {
+        struct stat folder {};
+        if (fstat(folder_, &folder) != 0)
+            return errno;
+        Ownership ownership{LockMode(folder), folder.st_gid};
+        for (int tries = 0; tries < kLockTries; ++tries) {
+            fd_.reset(CreateFile(folder_, Name(), O_RDWR, ownership));
+            if (fd_.valid()) {
+                if (!Usable(fd_.get(), folder)) // the writer may not give it the folder's group
+                    (void)fchmod(fd_.get(), *ownership.mode & ~mode_t{0070});
+                return 0;
+            }
+            if (errno != EEXIST)
+                return errno;
+            FileDescriptor found(openat(folder_, Name().c_str(), kStepFlags));
+            if (!found.valid() && errno != ENOENT)
+                return errno;
+            if (!found.valid() || Removed(found.get())) // by its holder, meanwhile
+                continue;
+            if (Usable(found.get(), folder)) {
+                fd_.reset(openat(folder_, Name().c_str(), O_RDWR | O_NOFOLLOW | kOpenFlags));
+                if (fd_.valid() && SameFile(fd_.get(), found.get()))
+                    return 0;
+                if (fd_.valid() || errno != EACCES) // another in its place meanwhile
+                    continue;
+            }
+            if (int error = MoveAside(found.get()))
+                return error;
+        }
+        return EEXIST;
+    }
+
+    // Moves what was found at the lock's place aside; should another writer have put a lock
+    // there meanwhile, that one is put back.
+    int MoveAside(int found) {
+        if (!StillInPlace(found, folder_, Name()))
+            return 0; // something else there now: looked at again
+        std::string aside = TemporaryName(name_);
+        if (renameat2(folder_, Name().c_str(), folder_, aside.c_str(), RENAME_NOREPLACE) != 0)
+            return errno == ENOENT ? 0 : errno;
+        if (!StillInPlace(found, folder_, aside))
+            (void)renameat2(folder_, aside.c_str(), folder_, Name().c_str(), RENAME_NOREPLACE);
+        return 0;
+    }
+
+    // Whether the file has lost its last name.
+    static bool Removed(int fd) {
+        struct stat info {};
+        return fstat(fd, &info) == 0 && info.st_nlink == 0;
+    }
+
+    // Read and write for the folder's writers only: the owner, the group where it may write the
+    // folder, others where they may.
+    static mode_t LockMode(const struct stat& folder) {
+        return 0600 | (folder.st_mode & S_IWGRP ? 0060 : 0) | (folder.st_mode & S_IWOTH ? 0006 : 0);
+    }
+
+    // Whether the lock file (opened, or found) is one that only the folder's writers may open:
+    // a regular file with one name, none of whose bits reach beyond the lock's mode (the
+    // group's only where it is the folder's).
+    static bool Usable(int fd, const struct stat& folder) {
+        struct stat info {};
+        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1)
+            return false;
+        mode_t allowed = LockMode(folder);
+        if (info.st_gid != folder.st_gid)
+            allowed &= ~mode_t{0070};
+        return (info.st_mode & 07777 & ~allowed) == 0;
+    }
+
+    int folder_ = -1;
+    std::string name_;
+    FileDescriptor fd_{-1};
+};
+
+// Whether the failure says that this process may not make files in the folder.
+bool MayNotWrite(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
 }
 
 // A change of a file's text: given the text (nothing: no file), it sets the new one (nothing:
 // remove the file) and answers whether it changed anything.
 using TextChange = std::function<bool(std::optional<std::string>& text)>;
 
-// Changes the file once, under the lock on it: 0, kReplacedMeanwhile, or the failure.
+// Changes the file once, under the writers' lock: 0, kReplacedMeanwhile, or the failure.
 int ChangeOnce(const std::string& path, const TextChange& change, std::optional<mode_t> mode) {
-    std::string file;
+    WriterPath place(path);
     int error = 0;
-    FileDescriptor fd(OpenTrusted(path, O_RDONLY, file, error));
+    FileDescriptor fd(OpenForWriter(place, O_RDONLY, error));
+    if (!fd.valid() && error == ENOENT && !place.Reached()) {
+        std::optional<std::string> none; // its folder is missing too: only a removal succeeds
+        return change(none) ? ENOENT : 0;
+    }
     if (!fd.valid() && error != ENOENT)
         return error;
+    const int folder = place.Folder();
+    const std::string& name = place.Name();
+    // One who may not write the folder changes nothing there, so needs no lock: a text that the
+    // change leaves as it is answers as before, and a change fails where it would replace.
+    WritersLock lock;
+    if ((error = lock.Take(folder, name)) != 0 && !MayNotWrite(error))
+        return error;
+    if (!StillInPlace(fd.get(), folder, name))
+        return kReplacedMeanwhile;
+    RemoveLeftoverTemporaries(folder, name);
     std::optional<std::string> text;
     struct stat info {};
     if (fd.valid()) {
-        if ((error = LockForWriting(fd, file)) != 0)
+        if (ReadOpenedFile(fd.get(), path, text.emplace(), error) != ReadResult::Ok)
             return error;
-        if (!StillInPlace(fd.get(), file))
-            return kReplacedMeanwhile;
-        if (ReadOpenedFile(fd.get(), file, text.emplace(), error) != ReadResult::Ok)
-            return error;
-        if ((error = WritableFile(fd.get(), info)) != 0)
-            return error;
-        RemoveLeftoverTemporaries(file);
+        if (fstat(fd.get(), &info) != 0)
+            return errno;
     }
     std::optional<std::string> before; // kept only where a save may put it back
     if (currentSave)
@@ -412,12 +649,12 @@ int ChangeOnce(const std::string& path, const TextChange& change, std::optional<
         return 0;
     Ownership ownership{mode, std::nullopt};
     if (fd.valid())
-        ownership = {mode.value_or(info.st_mode & 07777), info.st_gid};
-    else if (!mode)
-        ownership.mode = PackageMode(FolderOf(file));
-    error = Replace(file, text, ownership, fd.valid());
+        ownership = {mode.value_or(info.st_mode) & kReadWriteBits, info.st_gid};
+    else
+        ownership.mode = mode ? std::optional(*mode & kReadWriteBits) : PackageMode(folder);
+    error = Replace(folder, name, text, ownership, fd.valid());
     if (error == 0 && currentSave && text)
-        currentSave->Remember({file, before, *text, static_cast<mode_t>(info.st_mode & 07777)});
+        currentSave->Remember({path, before, *text, info.st_mode & kReadWriteBits});
     return error;
 }
 
@@ -429,20 +666,35 @@ int ChangeFile(const std::string& path, const TextChange& change, std::optional<
     return error;
 }
 
-// Opens the file for appending, creating it when missing with the mode of a new file.
+// Opens the file for appending, creating it when missing with the mode of a new file. A file
+// with more than one name is never written into: its name is removed and a fresh file made in
+// its place, where the writer may remove the name.
 int OpenForAppending(const std::string& path, int& error) {
     constexpr int kAppend = O_WRONLY | O_APPEND;
-    std::string file;
+    WriterPath place(path);
     for (int tries = 0; tries < kCreationTries; ++tries) {
-        int fd = OpenTrusted(path, kAppend, file, error);
-        if (fd >= 0 || error != ENOENT)
-            return fd;
-        fd = open(file.c_str(), kAppend | O_CREAT | O_EXCL | kOpenFlags, 0666);
-        if (fd >= 0) {
-            if (auto mode = PackageMode(FolderOf(file)))
-                (void)fchmod(fd, *mode);
-            return fd;
+        FileDescriptor fd(OpenForWriter(place, kAppend, error));
+        struct stat info {};
+        if (fd.valid()) {
+            if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+                error = S_ISREG(info.st_mode) ? errno : kNotRegularFile;
+                return -1;
+            }
+            if (info.st_nlink == 1)
+                return fd.release();
+            if (StillInPlace(fd.get(), place.Folder(), place.Name()) &&
+                unlinkat(place.Folder(), place.Name().c_str(), 0) != 0) {
+                error = kSeveralNames;
+                return -1;
+            }
+            continue;
         }
+        if (error != ENOENT || !place.Reached())
+            return -1;
+        int created = CreateFile(place.Folder(), place.Name(), kAppend,
+                                 {PackageMode(place.Folder()), std::nullopt});
+        if (created >= 0)
+            return created;
         error = errno;
         if (error != EEXIST) // else another process made it meanwhile: open that one
             return -1;
@@ -465,7 +717,7 @@ bool UpdateFile(const std::string& path, const std::function<bool(std::string&)>
             text.emplace();
         return edit(*text);
     };
-    return Succeeded(ChangeFile(path, change, mode), reason);
+    return Succeeded(path, ChangeFile(path, change, mode), reason);
 }
 
 FileSave::FileSave() : outer_(currentSave) {
@@ -501,10 +753,9 @@ void SetRefusedFileHandler(std::function<void(const std::string&)> handler) {
 bool AppendToFile(const std::string& path, const std::string& text, std::string* reason) {
     int error = 0;
     FileDescriptor fd(OpenForAppending(path, error));
-    struct stat info {};
-    if (fd.valid() && (error = WritableFile(fd.get(), info)) == 0 && !WriteAll(fd.get(), text))
-        error = errno != 0 ? errno : EIO;
-    return Succeeded(error, reason);
+    if (fd.valid())
+        error = WriteAll(fd.get(), text) ? 0 : errno != 0 ? errno : EIO;
+    return Succeeded(path, error, reason);
 }
 
 } // namespace platform

@@ -3,19 +3,31 @@
 //
 // A change of a file never writes into it: the new text goes into a fresh temporary file beside
 // it (".<name>.XXXXXX", a name that did not exist, so that nothing another user leaves there is
-// written through or blocks the change), which is atomically exchanged with the file, and the old
-// file is removed. So readers need no lock and see either the old or the new file, never a
-// half-written one, and a writer that dies midway leaves the file whole. Writers of one file take
-// turns under an exclusive lock (flock) on the file itself, so concurrent writers never undo each
-// other's changes; a writer that finds the file replaced while it waited starts again on the new
-// one.
+// written through or blocks the change), made with its final mode (or tighter) before its first
+// byte, which is atomically exchanged with the file, and the old file is removed. So readers need
+// no lock and see either the old or the new file, never a half-written one, and a writer that
+// dies midway leaves the file whole. Writers of one file take turns under an exclusive lock
+// (flock) on a lock file beside it, ".<name>.writing", which only those who may write the folder
+// can open (mode 0600, 0660 where the folder's group may write the folder), so a reader cannot
+// hold it; its holder removes it before letting go. Anything else at its place (a link, a
+// folder, a file that others may open) is moved aside to a temporary name, never followed. A
+// writer waits for the lock only while another writer holds it, at most 3 seconds while it does
+// not change hands and 10 seconds in all, and then gives up saying so. A writer that may not write
+// the folder takes no lock (it can only find that nothing changes). A writer that finds the file
+// replaced while it waited starts again on the new one.
 //
-// A file that a writer (a change or an append) reaches through a symbolic link is written only
-// where the link is the writer's own or belongs to the owner of the folder that holds it (the
-// rule of the kernel's fs.protected_symlinks for shared folders), so an administrator's link
-// serves everyone and nobody's link leads another user's writes into a file of their choosing.
-// What is written must be a regular file with one name; no mode or owner is ever changed
-// through a link.
+// A writer (a change or an append) goes to its file one folder at a time from "/" (or the
+// current folder), following only the symbolic links that are its own or root's, wherever they
+// sit: another user's link, for the file or for a folder on the way, is never followed, so
+// nobody leads another user's writes into a file of their choosing. The file itself is opened
+// without following a link, and everything after works on the folder reached and the file
+// opened. What is written must be a regular file. Nothing is ever written into a file with more
+// than one name (a hard link may stand for a file that the writer would not otherwise write): a
+// change replaces the name anyway, and an append starts the file afresh under its name (the
+// name removed and a new file made there), where the writer may remove the name. Saved files
+// carry read and write bits only, never set-user-ID, set-group-ID, sticky or execute bits. Why a
+// file was refused (another user's link, not a regular file) is said once per process to the
+// handler below.
 //
 // Only regular files of at most 1 MiB are read; anything else (a device, a pipe, a folder, a
 // larger file) counts as a file that cannot be read.
@@ -38,12 +50,14 @@ ReadResult ReadWholeFile(const std::string& path, std::string& content);
 // Changes a file: reads it, lets edit change the text and replaces the file with the result. A
 // missing file starts empty; a file that exists but cannot be read is left alone. edit returns
 // whether it changed the text; an unchanged text is not written, and nothing is created. The
-// replacement keeps the old file's mode and, where the writer may give it, its group; mode, when
-// given, is the mode the file gets instead. A new file gets mode when given, in a set-group-ID
-// folder (the machine-wide configuration's) 0644, or 0664 where the folder's group may write the
-// folder, and elsewhere what the umask leaves of 0666. The result is true when the file holds
-// the edited text afterwards; otherwise the file is as it was and reason, when given, receives
-// why ("Permission denied", "not a regular file", "a link that another user made").
+// replacement keeps the old file's read and write bits and, where the writer may give it, its
+// group; mode, when given, is the mode the file gets instead (its read and write bits). A new
+// file gets mode when given, in a set-group-ID folder (the machine-wide configuration's) 0644,
+// or 0664 where the folder's group may write the folder, and elsewhere what the umask leaves of
+// 0666. The result is true when the file holds the edited text afterwards; otherwise the file is
+// as it was and reason, when given, receives why ("Permission denied", "not a regular file", "a
+// link that another user made", "another process has been writing it for too long; try again
+// later").
 bool UpdateFile(const std::string& path, const std::function<bool(std::string&)>& edit,
                 std::string* reason = nullptr, std::optional<mode_t> mode = std::nullopt);
 
@@ -66,7 +80,7 @@ public:
 
     // Notes a replacement that the save made.
     struct Change {
-        std::string file;                  // the file replaced (its links followed)
+        std::string file;                  // the file replaced, as the writer named it
         std::optional<std::string> before; // nothing when the save created it
         std::string after;
         mode_t mode = 0; // the old file's
@@ -81,12 +95,14 @@ private:
 // Appends text to the file with one write on a descriptor opened for appending, creating the
 // file (with the mode of a new file above: 0664 in a set-group-ID folder that its group may
 // write, so that every member appends to the day's log that another began) but not its folder,
-// so that lines of concurrent writers never interleave. False when it cannot; reason, when
-// given, then receives why.
+// so that lines of concurrent writers never interleave. A file with more than one name is begun
+// afresh (above). False when it cannot; reason, when given, then receives why.
 bool AppendToFile(const std::string& path, const std::string& text, std::string* reason = nullptr);
 
 // Receives one line of text, once per file and process, when a file is not read because it is
-// not a regular file or is too large (the debug trace takes it).
+// not a regular file or is too large, or not written because it is reached through another
+// user's link, is not a regular file or has more than one name that cannot be removed, naming
+// the file and why (the debug trace takes it).
 void SetRefusedFileHandler(std::function<void(const std::string&)> handler);
 
 } // namespace platform

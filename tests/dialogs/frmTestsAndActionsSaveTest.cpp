@@ -3,8 +3,12 @@
 // SQL Server button with its connection dialog.
 #include "TestsAndActionsFixture.h"
 #include "dialogs/TestsAndActionsRules.h"
+#include "platform/FileStore.h"
 #include "shared/EventLog.h"
 #include "tests/support/FileReplacements.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
 
 #include <gmock/gmock.h>
 
@@ -304,6 +308,17 @@ TEST_F(TestsAndActionsOK, ASaveThatFailsSaysWhyAndKeepsTheDialogOpen) {
         std::string file;
         std::string reason;
         std::function<void()> spoil;
+        std::function<void()> mend = [] {};
+    };
+    std::optional<HoldingChild> writer; // another writer that hangs while it holds the lock
+    auto lockHeld = [&] {
+        writer.emplace([this](const HoldingChild::Held& held) {
+            platform::UpdateFile(SettingsFile(), [&](std::string&) {
+                held();
+                return false;
+            });
+        });
+        ASSERT_TRUE(writer->Holding());
     };
     const std::string credentials = At("etc/zelvane/credentials");
     auto folder = [](const std::string& file) {
@@ -311,7 +326,10 @@ TEST_F(TestsAndActionsOK, ASaveThatFailsSaysWhyAndKeepsTheDialogOpen) {
     };
     std::vector<Case> cases = {
         {"the settings file", SettingsFile(), "not a regular file", folder(SettingsFile())},
-        {"the credentials file", credentials, "not a regular file", folder(credentials)}};
+        {"the credentials file", credentials, "not a regular file", folder(credentials)},
+        {"the settings file's lock held too long by another writer", SettingsFile(),
+         "another process has been writing it for too long; try again later", lockHeld,
+         [&] { writer.reset(); }}};
     if (geteuid() == 0)
         cases.push_back({"a member's link at the settings file's place", SettingsFile(),
                          "a link that another user made", [this] {
@@ -352,6 +370,7 @@ TEST_F(TestsAndActionsOK, ASaveThatFailsSaysWhyAndKeepsTheDialogOpen) {
         }
 
         // Once the file can be written again, the same OK saves what was typed.
+        c.mend();
         std::filesystem::remove_all(c.file);
         ClickOn(Button("cmdOK"));
         EXPECT_TRUE(dialog.ChangesMade) << c.name;
@@ -360,6 +379,33 @@ TEST_F(TestsAndActionsOK, ASaveThatFailsSaysWhyAndKeepsTheDialogOpen) {
         std::filesystem::remove_all(LogFolder());
         std::filesystem::create_directories(LogFolder());
     }
+}
+
+// A user who may only read the settings file locks it (flock, as writers once locked it): that
+// holds no writer, so OK saves at once, while the user still holds it.
+TEST_F(TestsAndActionsOK, AUserWhoMayOnlyReadTheSettingsHoldsUpNoSave) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    MachineWideFolder(At("var/lib/Orvanta/Zelvane v1"), 02755);
+    WriteSettings("PrimaryTest3Enabled=1\r\nPrimaryTest3Data=10\r\nPrimaryActionCount=1\r\n"
+                  "PrimaryAction1Name=Desk\r\n");
+    ASSERT_EQ(chmod(SettingsFile().c_str(), 0644), 0);
+    HoldingChild reader([this](const HoldingChild::Held& held) {
+        int fd = -1;
+        if (BecomeNobody() && (fd = open(SettingsFile().c_str(), O_RDONLY)) >= 0 &&
+            flock(fd, LOCK_EX) == 0)
+            held();
+    });
+    ASSERT_TRUE(reader.Holding());
+    frmTestsAndActions& dialog = Open();
+    TypeOver(Field("txtTime", 0), "20");
+
+    ClickOn(Button("cmdOK"));
+    EXPECT_TRUE(dialog.ChangesMade);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_THAT(boxes_.Texts(), IsEmpty());
+    EXPECT_THAT(Lines(ReadFile(SettingsFile())), Contains("PrimaryTest3Data=20"));
+    EXPECT_TRUE(reader.Holding()) << "the save waited for the reader to let go";
 }
 
 } // namespace

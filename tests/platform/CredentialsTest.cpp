@@ -5,6 +5,9 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/RootFixture.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 
 namespace {
@@ -73,6 +76,59 @@ TEST_F(Credentials, AMemberOfTheGroupReplacesTheAdministratorsFile) {
     EXPECT_EQ(Status().st_gid, group);
     // No copy of the old secret stays beside it.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder()), {}), 1);
+}
+
+// A user outside the group watches the machine-wide folder and opens every file the moment it
+// appears: none of the saves' temporary files (nor their locks) lets it in, since each is made
+// with its final mode or tighter before the secret is written into it.
+TEST_F(Credentials, NobodyOutsideTheGroupOpensATemporaryFile) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as a second user";
+    constexpr int kSaves = 300;
+    MachineWideFolder(Folder());
+    int stop[2];
+    int ready[2];
+    ASSERT_EQ(pipe(stop), 0);
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t watcher = fork();
+    if (watcher == 0) {
+        close(stop[1]);
+        close(ready[0]);
+        alarm(120);
+        int events = inotify_init1(IN_CLOEXEC);
+        if (!BecomeNobody() || inotify_add_watch(events, Folder().c_str(), IN_CREATE) < 0)
+            _exit(2);
+        (void)!write(ready[1], "1", 1);
+        int opened = 0;
+        for (;;) {
+            pollfd waiting[] = {{events, POLLIN, 0}, {stop[0], POLLIN, 0}};
+            if (poll(waiting, 2, -1) < 0 || waiting[1].revents != 0)
+                _exit(opened == 0 ? 0 : 1);
+            alignas(inotify_event) char buffer[4096];
+            ssize_t size = read(events, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < size;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                int fd = openat(AT_FDCWD, (Folder() + "/" + event->name).c_str(), O_RDONLY);
+                if (fd >= 0) {
+                    ++opened;
+                    close(fd);
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+    close(stop[0]);
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    for (int save = 0; save < kSaves; ++save)
+        ASSERT_TRUE(platform::WriteCredential(kName, "secret " + std::to_string(save)));
+    close(stop[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(watcher, &status, 0), watcher);
+    close(ready[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the watcher opened a file";
+    EXPECT_EQ(Status().st_mode & 07777, 0640u);
 }
 
 } // namespace

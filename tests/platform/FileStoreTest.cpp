@@ -88,12 +88,15 @@ TEST_F(FileStore, WritesGoThroughLinksToTheirTargets) {
 // Whatever is left beside the file, at the places of the lock file and the companion that writers
 // once used or at a name like a temporary file's, is neither written through nor in the way; a
 // temporary file that a killed writer left (with a secret, maybe) is removed by the next writer.
+// Whatever is at the place of the writers' lock file that is not one (a link, a folder, a file
+// that others may open) is moved aside, never followed, and a file or link there then removed.
 TEST_F(FileStore, WhatIsLeftBesideTheFileNeitherBlocksNorIsWrittenThrough) {
+    enum class Left { Removed, Stays, MovedAside };
     struct Case {
         const char* name;
         std::string place;
         std::function<void(const std::string& place)> plant;
-        bool stays; // else the next writer removes it
+        Left left;
     };
     auto folder = [](const std::string& place) {
         std::filesystem::create_directories(place + "/inside");
@@ -105,14 +108,31 @@ TEST_F(FileStore, WhatIsLeftBesideTheFileNeitherBlocksNorIsWrittenThrough) {
         std::filesystem::create_symlink(At("missing"), place);
     };
     auto leftover = [](const std::string& place) { WriteFile(place, "Secret=old\n"); };
+    auto readableByAll = [](const std::string& place) {
+        WriteFile(place, "");
+        chmod(place.c_str(), 0644);
+    };
+    const std::string lock = Beside(".test.ini.writing");
     for (const Case& c : {
-             Case{"a folder at the old companion's place", Beside(".test.ini.swap"), folder, true},
-             Case{"a folder at the old lock file's place", Beside(".test.ini.lock"), folder, true},
-             Case{"a link at the old companion's place", Beside(".test.ini.swap"), link, true},
-             Case{"a link at the old lock file's place", Beside(".test.ini.lock"), link, true},
-             Case{"a link at a temporary name", Beside(".test.ini.Ab12Cd"), linkToMissing, false},
-             Case{"a folder at a temporary name", Beside(".test.ini.Ab12Cd"), folder, true},
-             Case{"a killed writer's temporary file", Beside(".test.ini.x9Y8z7"), leftover, false},
+             Case{"a folder at the old companion's place", Beside(".test.ini.swap"), folder,
+                  Left::Stays},
+             Case{"a folder at the old lock file's place", Beside(".test.ini.lock"), folder,
+                  Left::Stays},
+             Case{"a link at the old companion's place", Beside(".test.ini.swap"), link,
+                  Left::Stays},
+             Case{"a link at the old lock file's place", Beside(".test.ini.lock"), link,
+                  Left::Stays},
+             Case{"a link at a temporary name", Beside(".test.ini.Ab12Cd"), linkToMissing,
+                  Left::Removed},
+             Case{"a folder at a temporary name", Beside(".test.ini.Ab12Cd"), folder, Left::Stays},
+             Case{"a killed writer's temporary file", Beside(".test.ini.x9Y8z7"), leftover,
+                  Left::Removed},
+             Case{"a link at the lock file's place", lock, link, Left::Removed},
+             Case{"a link to a missing file at the lock file's place", lock, linkToMissing,
+                  Left::Removed},
+             Case{"a file that others may read at the lock file's place", lock, readableByAll,
+                  Left::Removed},
+             Case{"a folder at the lock file's place", lock, folder, Left::MovedAside},
          }) {
         std::filesystem::remove_all(At("conf"));
         WriteFile(File(), "old\n");
@@ -123,10 +143,18 @@ TEST_F(FileStore, WhatIsLeftBesideTheFileNeitherBlocksNorIsWrittenThrough) {
         EXPECT_EQ(ReadFile(File()), "old\nnew\n") << c.name;
         EXPECT_EQ(ReadFile(At("victim")), "untouched") << c.name;
         EXPECT_FALSE(std::filesystem::exists(At("missing"))) << c.name;
-        std::set<std::string> left;
-        if (c.stays)
-            left.insert(c.place.substr(c.place.rfind('/') + 1));
-        EXPECT_EQ(HiddenIn(At("conf")), left) << c.name;
+        auto hidden = HiddenIn(At("conf"));
+        if (c.left == Left::MovedAside) {
+            ASSERT_EQ(hidden.size(), 1u) << c.name;
+            EXPECT_TRUE(std::filesystem::is_directory(Beside(*hidden.begin() + "/inside")))
+                << c.name;
+            EXPECT_TRUE(hidden.begin()->starts_with(".test.ini.")) << c.name;
+        } else {
+            std::set<std::string> left;
+            if (c.left == Left::Stays)
+                left.insert(c.place.substr(c.place.rfind('/') + 1));
+            EXPECT_EQ(hidden, left) << c.name;
+        }
     }
 }
 
@@ -169,21 +197,67 @@ TEST_F(FileStore, OnlyRegularFilesOfAtMostOneMebibyteAreRead) {
     EXPECT_EQ(std::filesystem::file_size(At("conf/above")), limit.size() + 1);
 }
 
-// Writers take turns under a lock on the file itself, so no other name is needed for it.
-TEST_F(FileStore, AWriterHoldsTheLockOfTheFileItself) {
-    WriteFile(File(), "old\n");
-    bool heldByOthers = false;
-    ASSERT_TRUE(UpdateFile(File(), [&](std::string& text) {
-        int fd = open(File().c_str(), O_RDONLY | O_CLOEXEC);
-        heldByOthers = fd >= 0 && flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-        if (fd >= 0)
-            close(fd);
-        text = "value\n";
-        return true;
-    }));
-    EXPECT_TRUE(heldByOthers);
-    EXPECT_EQ(Read(File()), "value\n");
-    EXPECT_THAT(HiddenIn(At("conf")), IsEmpty());
+// Writers take turns under a lock that only the folder's writers can open (".<name>.writing",
+// gone once they let go), so a user who may only read the file, and locks the file itself, keeps
+// no writer waiting; a writer that holds the lock too long makes the next give up after a few
+// seconds, saying why, with the file as it was. The next change, once it has let go, takes its
+// place and leaves nothing behind.
+TEST_F(FileStore, OnlyWritersHoldTheWritersLockAndNotForLong) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as several users";
+    const std::string tooLong = "another process has been writing it for too long; try again later";
+    using Take = std::function<void(const HoldingChild::Held&)>;
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        Take take;          // what the holder does
+        std::string reason; // "" when the change is made
+        mode_t lockMode = 0;
+    };
+    Take readerLocksTheFile = [this](const HoldingChild::Held& held) {
+        int fd = -1;
+        if (BecomeNobody() && (fd = open(File().c_str(), O_RDONLY)) >= 0 && flock(fd, LOCK_EX) == 0)
+            held();
+    };
+    auto writerHangs = [this](uid_t user) -> Take {
+        return [this, user](const HoldingChild::Held& held) {
+            if (user == 0 || BecomeUser(user, {kTestGroup}))
+                UpdateFile(File(), [&](std::string&) {
+                    held();
+                    return false;
+                });
+        };
+    };
+    for (const Case& c : {
+             Case{"a user outside the group locks the file, locked set-up", 02755,
+                  readerLocksTheFile, ""},
+             Case{"a user outside the group locks the file, shared set-up", 02775,
+                  readerLocksTheFile, ""},
+             Case{"root hangs in a change, locked set-up", 02755, writerHangs(0), tooLong, 0600},
+             Case{"a member hangs in a change, shared set-up", 02775, writerHangs(kOtherMember),
+                  tooLong, 0660},
+         }) {
+        std::filesystem::remove_all(At("conf"));
+        MachineWideFolder(At("conf"), c.folderMode);
+        WriteFile(File(), "old\n");
+        ASSERT_EQ(chmod(File().c_str(), c.folderMode & 0664), 0);
+        HoldingChild holder(c.take);
+        ASSERT_TRUE(holder.Holding()) << c.name;
+        if (c.lockMode != 0) {
+            const std::string lock = Beside(".test.ini.writing");
+            EXPECT_EQ(Status(lock).st_mode & 07777, c.lockMode) << c.name;
+            EXPECT_TRUE(InChild([&] { return BecomeNobody() && open(lock.c_str(), O_RDONLY) < 0; }))
+                << c.name;
+        }
+        std::string reason;
+        EXPECT_EQ(Append(File(), "new", &reason), c.reason.empty()) << c.name;
+        EXPECT_EQ(reason, c.reason) << c.name;
+        EXPECT_TRUE(holder.Holding()) << c.name << ": the change waited for it to let go";
+        EXPECT_EQ(ReadFile(File()), c.reason.empty() ? "old\nnew\n" : "old\n") << c.name;
+        holder.End();
+        EXPECT_TRUE(Append(File(), "later")) << c.name;
+        EXPECT_THAT(HiddenIn(At("conf")), IsEmpty()) << c.name;
+    }
 }
 
 // A process that may not write the folder (another user's settings, say) still reads the file,
@@ -213,11 +287,6 @@ TEST_F(FileStore, AChangeThatCannotBeMadeSaysWhy) {
         std::filesystem::permissions(root_.Path(), std::filesystem::perms::all);
         chmod(At("conf").c_str(), 0555);
     };
-    auto hardLink = [this] {
-        WriteFile(At("elsewhere"), "old\n");
-        std::filesystem::create_directories(At("conf"));
-        std::filesystem::create_hard_link(At("elsewhere"), File());
-    };
     for (const Case& c : {
              Case{"a folder that may not be written", readOnlyFolder, File(), "Permission denied",
                   true},
@@ -226,8 +295,6 @@ TEST_F(FileStore, AChangeThatCannotBeMadeSaysWhy) {
                   "not a regular file"},
              Case{"a file where its folder should be", [this] { WriteFile(At("conf"), "old\n"); },
                   At("conf/test.ini"), "Not a directory"},
-             Case{"a hard link to a file elsewhere", hardLink, File(),
-                  "a file with more than one name"},
          }) {
         std::filesystem::remove_all(At("conf"));
         c.spoil();
@@ -249,7 +316,50 @@ TEST_F(FileStore, AChangeThatCannotBeMadeSaysWhy) {
             EXPECT_EQ(ReadFile(File()), "old\n") << c.name;
         }
     }
-    EXPECT_EQ(ReadFile(At("elsewhere")), "old\n");
+}
+
+// A file with more than one name is never written into, so a name added to it (a member's
+// hard link beside the day's log, or a name of a file elsewhere) neither stops its writers nor
+// carries their text to the other name: a change replaces the name anyway, and an append starts
+// the file afresh under its name.
+TEST_F(FileStore, ANameAddedToAFileStopsNoWriterAndGetsNothing) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as several users";
+    struct Case {
+        const char* name;
+        std::string otherName;
+        uid_t writer;
+    };
+    MachineWideFolder(At("conf")); // the log folders: every member writes
+    for (const Case& c : {
+             Case{"root, a member's name beside it", Beside(".pin"), 0},
+             Case{"another member, a member's name beside it", Beside(".pin"), kMember},
+             Case{"root, a name elsewhere", At("elsewhere"), 0},
+         }) {
+        for (const std::string& path : {File(), Beside("day.log")}) {
+            std::filesystem::remove(path);
+            std::filesystem::remove(c.otherName);
+            WriteFile(path, "old\n");
+            ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+            if (c.otherName == At("elsewhere"))
+                std::filesystem::create_hard_link(path, c.otherName);
+            else
+                ASSERT_TRUE(InChild([&] {
+                    return BecomeUser(kOtherMember, {kTestGroup}) &&
+                           link(path.c_str(), c.otherName.c_str()) == 0;
+                }));
+            EXPECT_TRUE(InChild([&] {
+                if (c.writer != 0 && !BecomeUser(c.writer, {kTestGroup}))
+                    return false;
+                return path == File() ? Append(path, "new") : platform::AppendToFile(path, "new\n");
+            })) << c.name
+                << ": " << path;
+            EXPECT_EQ(ReadFile(path), path == File() ? "old\nnew\n" : "new\n")
+                << c.name << ": " << path;
+            EXPECT_EQ(ReadFile(c.otherName), "old\n") << c.name << ": " << path;
+            EXPECT_EQ(Status(path).st_nlink, 1u) << c.name << ": " << path;
+        }
+    }
 }
 
 // A group that this process may give a file: any for root, else one of its own groups other
@@ -265,23 +375,28 @@ std::optional<gid_t> AnotherGroup() {
     return std::nullopt;
 }
 
-TEST_F(FileStore, AReplacedFileKeepsItsModeAndGroup) {
+// A replacement keeps the old file's read and write bits and its group, but never a set-user-ID,
+// set-group-ID, sticky or execute bit (a member's program at the file's place, saved by root).
+TEST_F(FileStore, AReplacedFileKeepsItsReadAndWriteBitsAndGroup) {
     auto group = AnotherGroup();
     if (!group)
         GTEST_SKIP() << "this user has no second group to give a file";
     struct {
         const char* name;
         mode_t mode;
-    } cases[] = {{"owner only", 0600},
-                 {"the group reads", 0640},
-                 {"everyone reads", 0644},
-                 {"the group writes", 0664}};
+        mode_t saved; // the replacement's: read and write bits only
+    } cases[] = {{"owner only", 0600, 0600},
+                 {"the group reads", 0640, 0640},
+                 {"everyone reads", 0644, 0644},
+                 {"the group writes", 0664, 0664},
+                 {"a set-user-ID program", 04755, 0644},
+                 {"set-group-ID, sticky and executable by all", 07777, 0666}};
     for (const auto& c : cases) {
         WriteFile(File(), "old\n");
         ASSERT_EQ(chown(File().c_str(), static_cast<uid_t>(-1), *group), 0) << c.name;
         ASSERT_EQ(chmod(File().c_str(), c.mode), 0) << c.name;
         ASSERT_TRUE(Append(File(), "new")) << c.name;
-        EXPECT_EQ(Status(File()).st_mode & 07777, c.mode) << c.name;
+        EXPECT_EQ(Status(File()).st_mode & 07777, c.saved) << c.name;
         EXPECT_EQ(Status(File()).st_gid, *group) << c.name;
         EXPECT_EQ(ReadFile(File()), "old\nnew\n") << c.name;
     }
@@ -373,11 +488,11 @@ TEST_F(FileStore, ASaveCanPutBackTheFilesItChanged) {
     }
 }
 
-// Links in a folder that others may write (the machine-wide configuration's): a writer follows
-// only its own links and the folder owner's (the administrator's); another user's link is
-// refused, whether it points at a file of the writer's or at a missing one, and nothing is made
-// or changed there.
-TEST_F(FileStore, AWriterFollowsOnlyItsOwnLinksAndTheFolderOwners) {
+// Links on a writer's way: a writer follows only its own links and root's (the administrator's),
+// wherever they sit; another user's link is refused, whether it stands for the file or for a
+// folder on the way, in the shared configuration or in a folder of that user's own, and whether
+// it points at a file of the writer's or at a missing one, and nothing is made or changed there.
+TEST_F(FileStore, AWriterFollowsOnlyItsOwnAndRootsLinks) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to act as several users";
     struct Case {
@@ -386,6 +501,8 @@ TEST_F(FileStore, AWriterFollowsOnlyItsOwnLinksAndTheFolderOwners) {
         uid_t writer;
         std::string target;
         bool followed;
+        std::string linkFolder = "conf"; // where the links sit
+        bool forTheFolder = false;       // one link, "Logs", for the folder of the file and day.log
     };
     MachineWideFolder(At("conf"));
     MachineWideFolder(At("store"), 02770); // where the administrator keeps files
@@ -400,19 +517,29 @@ TEST_F(FileStore, AWriterFollowsOnlyItsOwnLinksAndTheFolderOwners) {
         ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
     }
     ASSERT_EQ(chmod(At("open").c_str(), 0777), 0);
+    std::filesystem::create_directories(At("own"));
+    ASSERT_EQ(chown(At("own").c_str(), kOtherMember, kOtherMember), 0);
     for (const Case& c : {
              Case{"root, through a member's link to its own file", kOtherMember, 0, rootsFile,
                   false},
              Case{"root, through a member's link to a missing file", kOtherMember, 0, missing,
                   false},
+             Case{"root, through a member's link in the member's own folder", kOtherMember, 0,
+                  rootsFile, false, "own"},
+             Case{"root, through a member's link at the place of the folder", kOtherMember, 0,
+                  rootsFile, false, "conf", true},
              Case{"a member, through another's link to its own file", kOtherMember, kMember,
                   membersFile, false},
              Case{"a member, through another's link to a missing file", kOtherMember, kMember,
                   missing, false},
+             Case{"a member, through another's link in that member's own folder", kOtherMember,
+                  kMember, membersFile, false, "own"},
              Case{"a member, through its own link", kMember, kMember, membersFile, true},
              Case{"root, through its own link", 0, 0, At("store/test.ini"), true},
              Case{"a member, through the administrator's link", 0, kMember, At("store/test.ini"),
                   true},
+             Case{"a member, through the administrator's link at the place of the folder", 0,
+                  kMember, At("store/test.ini"), true, "conf", true},
          }) {
         for (const auto& [file, owner] : {std::pair{rootsFile, 0u}, {membersFile, kMember}}) {
             WriteFile(file, "kept\n");
@@ -421,10 +548,24 @@ TEST_F(FileStore, AWriterFollowsOnlyItsOwnLinksAndTheFolderOwners) {
         }
         WriteFile(At("store/test.ini"), "kept\n");
         ASSERT_EQ(chmod(At("store/test.ini").c_str(), 0660), 0);
-        std::filesystem::remove(File());
-        std::filesystem::remove(Beside("day.log"));
-        ASSERT_TRUE(PlantLink(c.target, File(), c.linkOwner)) << c.name;
-        ASSERT_TRUE(PlantLink(c.target, Beside("day.log"), c.linkOwner)) << c.name;
+        const std::string folder = At(c.linkFolder);
+        for (const char* name : {"/test.ini", "/day.log", "/Logs"})
+            std::filesystem::remove(folder + name);
+        std::string file = folder + "/test.ini";
+        std::string log = folder + "/day.log";
+        std::string link = file;
+        if (c.forTheFolder) {
+            // The file and the day's log take the target's name, in the folder the link stands for.
+            std::string targetName = c.target.substr(c.target.rfind('/') + 1);
+            link = folder + "/Logs";
+            file = link + "/" + targetName;
+            log = link + "/" + targetName;
+            ASSERT_TRUE(PlantLink(c.target.substr(0, c.target.rfind('/')), link, c.linkOwner))
+                << c.name;
+        } else {
+            ASSERT_TRUE(PlantLink(c.target, file, c.linkOwner)) << c.name;
+            ASSERT_TRUE(PlantLink(c.target, log, c.linkOwner)) << c.name;
+        }
         struct stat before = Status(c.target);
 
         EXPECT_TRUE(InChild([&] {
@@ -432,13 +573,13 @@ TEST_F(FileStore, AWriterFollowsOnlyItsOwnLinksAndTheFolderOwners) {
                 return false;
             std::string changeReason;
             std::string appendReason;
-            bool changed = Append(File(), "new", &changeReason);
-            bool appended = platform::AppendToFile(Beside("day.log"), "line\n", &appendReason);
+            bool changed = Append(file, "new", &changeReason);
+            bool appended = platform::AppendToFile(log, "line\n", &appendReason);
             const std::string refused = "a link that another user made";
             return c.followed ? changed && appended
                               : changeReason == refused && appendReason == refused;
         })) << c.name;
-        EXPECT_TRUE(std::filesystem::is_symlink(File())) << c.name;
+        EXPECT_TRUE(std::filesystem::is_symlink(link)) << c.name;
         if (c.followed) {
             EXPECT_EQ(ReadFile(c.target), "kept\nnew\nline\n") << c.name;
         } else if (c.target == missing) {
@@ -450,8 +591,8 @@ TEST_F(FileStore, AWriterFollowsOnlyItsOwnLinksAndTheFolderOwners) {
             EXPECT_EQ(after.st_mode, before.st_mode) << c.name;
             EXPECT_EQ(after.st_uid, before.st_uid) << c.name;
         }
-        for (const char* folder : {"conf", "store", "root's", "member's", "open"})
-            EXPECT_THAT(HiddenIn(At(folder)), IsEmpty()) << c.name << ": " << folder;
+        for (const char* hidden : {"conf", "store", "root's", "member's", "open", "own"})
+            EXPECT_THAT(HiddenIn(At(hidden)), IsEmpty()) << c.name << ": " << hidden;
     }
 }
 

@@ -1,4 +1,7 @@
 #include "shared/EventLog.h"
+#include "shared/DebugTrace.h"
+#include "shared/toolkit/CoreTools.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/RootFixture.h"
 
 #include <regex>
@@ -61,6 +64,74 @@ TEST(EventLogFile, NamesTheDayAsYearMonthDay) {
 TEST_F(EventLog, AMissingFolderLosesTheLineButNothingElse) {
     WriteToLogFile("lost");
     EXPECT_FALSE(std::filesystem::exists(LogFolder()));
+}
+
+// In the shared set-up a member leads the day's log to a file that only root may write: through
+// her link in a log folder of her own, in a new log folder of hers that takes the old one's
+// place, or through her link in place of the log folder. Root's log writes nothing there, and the
+// trace says once which file was not written and why.
+TEST_F(EventLog, NoMemberLeadsRootsLogIntoAnotherFile) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as a member";
+    const std::string today = DateTools::TodayText() + ".log";
+    const std::string rootsFolder = At("root's");
+    const std::string rootsFile = rootsFolder + "/" + today;
+    auto asMember = [](const std::function<bool()>& body) {
+        return InChild([&] { return BecomeUser(kOtherMember, {kTestGroup}) && body(); });
+    };
+    struct Case {
+        const char* name;
+        std::string logFolder; // LogLocation
+        std::function<bool()> plant;
+    };
+    const std::string ownFolder = At("own logs"); // a folder of the member's
+    for (const Case& c : {
+             Case{"her link in a log folder of her own", ownFolder,
+                  [&] {
+                      return symlink(rootsFile.c_str(), (ownFolder + "/" + today).c_str()) == 0;
+                  }},
+             Case{"her new log folder in the old one's place", LogFolder(),
+                  [&] {
+                      return rename(LogFolder().c_str(), (LogFolder() + ".old").c_str()) == 0 &&
+                             mkdir(LogFolder().c_str(), 0755) == 0 &&
+                             symlink(rootsFile.c_str(), LogFile().c_str()) == 0;
+                  }},
+             Case{"her link in place of the log folder", LogFolder(),
+                  [&] {
+                      return rename(LogFolder().c_str(), (LogFolder() + ".old").c_str()) == 0 &&
+                             symlink(rootsFolder.c_str(), LogFolder().c_str()) == 0;
+                  }},
+         }) {
+        for (const std::string& folder : {ownFolder, LogFolder(), LogFolder() + ".old"})
+            std::filesystem::remove_all(folder);
+        std::filesystem::remove_all(At("trace"));
+        MachineWideFolder(At("var/lib/Orvanta/Zelvane v1"));
+        MachineWideFolder(LogFolder());
+        std::filesystem::create_directories(ownFolder);
+        ASSERT_EQ(chown(ownFolder.c_str(), kOtherMember, kOtherMember), 0);
+        WriteFile(SettingsFile(), "[General]\nLogLocation=" + c.logFolder + "\n");
+        WriteFile(rootsFile, "kept\n");
+        ASSERT_EQ(chmod(rootsFolder.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(rootsFile.c_str(), 0600), 0);
+        ASSERT_TRUE(asMember(c.plant)) << c.name;
+        CoreTools::SetDebugPath(At("trace/"));
+
+        ASSERT_TRUE(InChild([] { // a process of its own: a refusal is said once per process
+            CoreTools::SetDebugLevel(5);
+            WriteToLogFile("x; id > /tmp/p; #");
+            WriteToLogFile("again");
+            return true;
+        })) << c.name;
+        EXPECT_EQ(ReadFile(rootsFile), "kept\n") << c.name;
+        std::string trace;
+        for (const auto& file : std::filesystem::directory_iterator(At("trace")))
+            trace += ReadFile(file.path());
+        EXPECT_EQ(Occurrences(trace, "The file " + c.logFolder + "/" + today +
+                                         " is not written: a link that another user made"),
+                  1u)
+            << c.name << "\n"
+            << trace;
+    }
 }
 
 } // namespace

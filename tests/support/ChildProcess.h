@@ -4,6 +4,7 @@
 // are members of its group.
 #pragma once
 
+#include <csignal>
 #include <functional>
 #include <grp.h>
 #include <string>
@@ -51,3 +52,49 @@ inline bool PlantLink(const std::string& target, const std::string& place, uid_t
         return BecomeUser(user, {kTestGroup}) && symlink(target.c_str(), place.c_str()) == 0;
     });
 }
+
+// A child process that takes hold of something (a lock, say) and calls held once it holds it,
+// which tells the test so and keeps it until the test ends the child, or at most a minute, so
+// that a test of code that would wait for it for ever ends all the same.
+class HoldingChild {
+public:
+    using Held = std::function<void()>;
+    explicit HoldingChild(const std::function<void(const Held& held)>& take) {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            alarm(60);
+            take([&] {
+                if (write(ready[1], "1", 1) != 1)
+                    _exit(1);
+                for (;;)
+                    pause();
+            });
+            _exit(1);
+        }
+        close(ready[1]);
+        char held = 0;
+        holding_ = pid_ > 0 && read(ready[0], &held, 1) == 1;
+        close(ready[0]);
+    }
+    ~HoldingChild() { End(); }
+    HoldingChild(const HoldingChild&) = delete;
+    HoldingChild& operator=(const HoldingChild&) = delete;
+
+    // Whether it took hold and holds still (its minute not yet over).
+    bool Holding() { return holding_ && pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+    void End() {
+        if (pid_ <= 0)
+            return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool holding_ = false;
+};
