@@ -156,6 +156,7 @@ TEST_F(RunnerProgram, EndsAtOnceOnSigterm) {
         RunnerProcess runner =
             StartRunner(TesterCommandLine(listener_.Port(), TestFolder, true, At("never")));
         std::this_thread::sleep_for(age);
+        ASSERT_GT(runner.Pid(), 0);
         kill(runner.Pid(), SIGTERM);
         auto status = runner.WaitForEnd(5s);
         ASSERT_TRUE(status);
