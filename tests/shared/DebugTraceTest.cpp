@@ -87,8 +87,9 @@ TEST_F(DebugTrace, TheEventLogIsTracedAtDetailLevel) {
     EXPECT_TRUE(trace.ends_with(" WriteToLogFile \r\n\r\n")) << trace;
 }
 
-// The settings are consulted once per process, so each case runs in a child of this process, in
-// which they have not been consulted yet: the fixture always names a folder of its own.
+// The settings are consulted once per process, on the first line written while no folder is set.
+// No test of this program does that in its own process (the fixture sets a folder), so a child
+// starts as a freshly started program would.
 TEST_F(DebugTrace, TheFolderComesFromTheSettingsOnceAndDefaultsUnderTheLogFolder) {
     EXPECT_TRUE(InChild([this] {
         CoreTools::SetDebugPath("");
