@@ -22,6 +22,8 @@ std::string TrimTrailingSlashes(std::string path) {
     return path;
 }
 
+std::string gProgramFolderForTests;
+
 // True when ZELVANE_ROOT moves every location.
 bool RootIsSet() {
     const char* root = std::getenv("ZELVANE_ROOT");
@@ -94,9 +96,15 @@ std::string CurrentUserHivePath() {
 }
 
 std::string ProgramFolder() {
+    if (!gProgramFolderForTests.empty())
+        return gProgramFolderForTests;
     auto exe = ExecutablePath();
     auto slash = exe.rfind('/');
     return slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
+}
+
+void SetProgramFolderForTests(const std::string& folder) {
+    gProgramFolderForTests = folder;
 }
 
 std::string ProgramFileName() {

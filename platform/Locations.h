@@ -35,6 +35,10 @@ std::string CurrentUserHivePath();
 std::string ProgramFolder();
 std::string ProgramFileName();
 
+// For tests: ProgramFolder answers the folder (the executable's own again when it is ""), so
+// that what a test puts beside the program lies in the test's own root.
+void SetProgramFolderForTests(const std::string& folder);
+
 // Joins two path parts with exactly one "/" between them.
 std::string JoinPath(const std::string& folder, const std::string& name);
 

@@ -183,14 +183,17 @@ TEST_F(About, OkEscapeAndTheCloseBoxCloseAndFreeTheBox) {
     }
 }
 
-// The logo sound lies next to the test program; only this test writes it.
+// The logo sound lies next to the program, here a program folder in the test's root.
 TEST_F(About, TheLogoSoundHasItsPointerPlaysOnAClickAndStopsWhenTheBoxCloses) {
     SlowSpeaker speaker(root_.Path());
-    std::string sound = LogoSoundFile();
-    struct Remove {
-        std::string file;
-        ~Remove() { std::filesystem::remove(file); }
-    } removeAfterwards{sound};
+    struct ProgramFolder {
+        explicit ProgramFolder(const std::string& folder) {
+            platform::SetProgramFolderForTests(folder);
+        }
+        ~ProgramFolder() { platform::SetProgramFolderForTests(""); }
+    } programFolder{At("program")};
+    std::string sound = At("program/dialogs_tests.abt");
+    ASSERT_EQ(LogoSoundFile(), sound);
     auto* logo = Control<QWidget>(box_, "picLogo");
     EXPECT_EQ(logo->cursor().shape(), Qt::ArrowCursor); // no sound file
     delete box_;

@@ -44,7 +44,8 @@ protected:
             pid = platform::StartProcess("setpriv", setpriv);
         }
         EXPECT_NE(pid, 0);
-        started_.insert(pid);
+        if (pid != 0) // a refused start has no process to end (0 would be our own group)
+            started_.insert(pid);
         return pid;
     }
     // Started with its standard error going to the file.
@@ -60,10 +61,14 @@ protected:
     }
     // Ends the program as the desktop session does; true when it ended with status 0.
     bool Stop(pid_t pid) {
+        if (pid == 0)
+            return false;
         kill(pid, SIGTERM);
         return WaitForExit(pid);
     }
     bool WaitForExit(pid_t pid) {
+        if (pid == 0)
+            return false;
         int status = -1;
         bool ended = WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; });
         if (ended)

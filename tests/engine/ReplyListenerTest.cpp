@@ -44,7 +44,9 @@ protected:
     pid_t StartRunner(int testType, const std::string& data) {
         runner_ = platform::StartProcess(
             RUNNER_PROGRAM, {TesterCommandLine(listener_.Port(), testType, true, data)});
-        started_.push_back(runner_);
+        EXPECT_NE(runner_, 0);
+        if (runner_ != 0) // a refused start has no process to end (0 would be our own group)
+            started_.push_back(runner_);
         return runner_;
     }
     // The status that the sending child ended with, the event loop running meanwhile.
@@ -136,6 +138,7 @@ TEST_F(ReplyListenerTest, RepliesFromOtherProcessesAreNotHandedOn) {
 // A sender that has closed its end proves nothing, whatever becomes of the runner later.
 TEST_F(ReplyListenerTest, ASenderThatHasGoneProvesNothing) {
     pid_t runner = StartRunner(TestFolder, At("missing"));
+    ASSERT_NE(runner, 0);
     for (int i = 0; i < 20; ++i)
         ASSERT_TRUE(SendOnLoopback(listener_.Port(), ReplyMessage(TestFolder, true)));
     kill(runner, SIGKILL);

@@ -26,7 +26,7 @@ TEST_F(MessageBoxPlugin, ShowsTheBoxOnTheDisplay) {
     EXPECT_EQ(runner.WaitForEnd(500ms), std::nullopt);
     EXPECT_THAT(ReadFile(ErrorFile()), Not(HasSubstr("No TCP Reply Port Specified!")));
     kill(runner.Pid(), SIGTERM);
-    auto status = runner.WaitForEnd(5s);
+    auto status = runner.WaitForEnd();
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
 }

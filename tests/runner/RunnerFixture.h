@@ -51,7 +51,7 @@ public:
         posix_spawn_file_actions_destroy(&actions);
     }
     ~RunnerProcess() {
-        if (!status_) {
+        if (pid_ > 0 && !status_) { // never 0: that would end this program's own group
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
@@ -66,7 +66,7 @@ public:
 
     // The wait status once the runner has ended, nothing while it still runs after the bound.
     std::optional<int> WaitForEnd(std::chrono::milliseconds bound = 30s) {
-        for (auto deadline = Clock::now() + bound; !status_;) {
+        for (auto deadline = Clock::now() + bound; pid_ > 0 && !status_;) {
             int status = 0;
             if (waitpid(pid_, &status, WNOHANG) == pid_)
                 status_ = status;

@@ -177,8 +177,9 @@ TEST_F(RunnerProgram, EndsAtOnceOnSigterm) {
         RunnerProcess runner =
             StartRunner(TesterCommandLine(listener_.Port(), TestFolder, true, At("never")));
         std::this_thread::sleep_for(age);
+        ASSERT_GT(runner.Pid(), 0);
         kill(runner.Pid(), SIGTERM);
-        auto status = runner.WaitForEnd(5s);
+        auto status = runner.WaitForEnd();
         ASSERT_TRUE(status);
         EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
     }

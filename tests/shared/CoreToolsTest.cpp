@@ -1,9 +1,8 @@
 #include "shared/toolkit/CoreTools.h"
+#include "tests/support/TempFolder.h"
 
-#include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace {
 
@@ -60,7 +59,8 @@ TEST(CoreTools, PadTextPadsOnTheLeft) {
 
 TEST(CoreTools, RunProgramStartsFromAnArgumentVector) {
     CoreTools::ProcessInfo info;
-    std::string marker = testing::TempDir() + "/run-program-" + std::to_string(getpid());
+    TempFolder folder("zelvane");
+    std::string marker = folder.At("marker");
     EXPECT_NE(CoreTools::RunProgram("sh",
                                     {"-c", "sleep 0.2; echo \"$1\" > \"$2\"", "sh", "a b", marker},
                                     true, CoreTools::kShowNormal, info),
@@ -70,7 +70,6 @@ TEST(CoreTools, RunProgramStartsFromAnArgumentVector) {
     std::string line;
     std::getline(written, line);
     EXPECT_EQ(line, "a b"); // waited for, and the argument arrived whole
-    std::remove(marker.c_str());
     EXPECT_EQ(CoreTools::RunProgram("/no/such/program", {}, true, CoreTools::kShowNormal, info), 0);
     EXPECT_EQ(
         CoreTools::RunProgram("no-such-program-anywhere", {}, false, CoreTools::kShowNormal, info),

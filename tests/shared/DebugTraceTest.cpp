@@ -7,8 +7,6 @@
 #include "tests/support/RootFixture.h"
 
 #include <regex>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -89,34 +87,35 @@ TEST_F(DebugTrace, TheEventLogIsTracedAtDetailLevel) {
     EXPECT_TRUE(trace.ends_with(" WriteToLogFile \r\n\r\n")) << trace;
 }
 
+// The settings are consulted once per process, on the first line written while no folder is set.
+// No test of this program does that in its own process (the fixture sets a folder), so a child
+// starts as a freshly started program would.
 TEST_F(DebugTrace, TheFolderComesFromTheSettingsOnceAndDefaultsUnderTheLogFolder) {
-    CoreTools::SetDebugPath("");
-    CoreTools::SetDebugLevel(10);
-    WriteDebugLog("default", 5, IndentNone);
-    EXPECT_TRUE(std::filesystem::exists(TraceFile(At("var/log/DebugFiles/"))));
-    EXPECT_EQ(CoreTools::DebugPath(), "");
+    EXPECT_TRUE(InChild([this] {
+        CoreTools::SetDebugPath("");
+        CoreTools::SetDebugLevel(10);
+        WriteDebugLog("default", 5, IndentNone);
+        bool defaulted = std::filesystem::exists(TraceFile(At("var/log/DebugFiles/"))) &&
+                         CoreTools::DebugPath().empty();
 
-    // The settings are consulted on the first line only.
-    WriteFile(At("var/lib/Orvanta/Settings.ini"), "[General]\nDebugPath=" + At("late") + "\n");
-    WriteDebugLog("still default", 5, IndentNone);
-    EXPECT_FALSE(std::filesystem::exists(At("late")));
+        // The settings are consulted on the first line only.
+        WriteFile(At("var/lib/Orvanta/Settings.ini"), "[General]\nDebugPath=" + At("late") + "\n");
+        WriteDebugLog("still default", 5, IndentNone);
+        return defaulted && !std::filesystem::exists(At("late"));
+    }));
 }
 
 TEST_F(DebugTrace, TheSettingsFolderGetsItsSlash) {
     for (const char* ending : {"", "/"}) {
-        CoreTools::SetDebugPath("");
         std::filesystem::remove_all(At("chosen"));
         WriteFile(At("var/lib/Orvanta/Settings.ini"),
                   "[General]\nDebugPath=" + At("chosen") + ending + "\n");
-        pid_t child = fork();
-        if (child == 0) { // a fresh process: the settings are consulted once per process
+        EXPECT_TRUE(InChild([this] {
+            CoreTools::SetDebugPath("");
             CoreTools::SetDebugLevel(10);
             WriteDebugLog("chosen", 5, IndentNone);
-            _exit(CoreTools::DebugPath() == At("chosen/") ? 0 : 1);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_EQ(WEXITSTATUS(status), 0) << ending;
+            return CoreTools::DebugPath() == At("chosen/");
+        })) << ending;
         EXPECT_TRUE(std::filesystem::exists(TraceFile(At("chosen/")))) << ending;
     }
 }
@@ -176,6 +175,7 @@ TEST(InitDebugMode, TakesTheLevelFromTheSwitchOrTheRegistry) {
     CoreTools::SetDebugLevel(3);
     InitDebugMode("/DEBUG=OFF");
     EXPECT_EQ(CoreTools::DebugLevel(), 3);
+    CoreTools::SetDebugLevel(0);
 }
 
 TEST_F(DebugTrace, WithoutTheSwitchTheRegistryDecides) {

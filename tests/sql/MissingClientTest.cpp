@@ -95,14 +95,17 @@ TEST_F(MissingClient, TheConnectionTestSaysWhy) {
 }
 
 TEST_F(MissingClient, AClientInstalledLaterIsPickedUp) {
-    // In a fresh process of its own (the test runs again there, its server included), since the
-    // client stays loaded once it has been.
+    // In a fresh process of its own (the test runs again there, its server and root included),
+    // since the client stays loaded once it has been. That process removes its root itself: it
+    // ends without running the fixture's end.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             bool missing = !TestSQLServer(true);
             setenv("ZELVANE_SQL_CLIENT_LIBRARY", "libsybdb.so.5", 1);
-            _exit(missing && TestSQLServer(true) && boxes_.shown.size() == 1 ? 0 : 1);
+            bool pickedUp = missing && TestSQLServer(true) && boxes_.shown.size() == 1;
+            std::filesystem::remove_all(root_.Path());
+            _exit(pickedUp ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }

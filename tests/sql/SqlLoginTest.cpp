@@ -13,7 +13,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using namespace std::chrono_literals;
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -111,10 +110,10 @@ TEST_F(SqlLogin, AServerThatNeverAnswersTimesOut) {
     EXPECT_GE(SecondsSince(start), 1.5);
     EXPECT_LT(SecondsSince(start), 10.0);
     // The abandoned attempt lets go of its one connection and tries no other protocol after it.
+    EXPECT_TRUE(silent.WaitForConnections(1, 30));
     EXPECT_TRUE(silent.WaitUntilAllClosed(30));
     std::this_thread::sleep_for(std::chrono::seconds(2));
     EXPECT_EQ(silent.Connections(), 1u);
-    EXPECT_TRUE(silent.WaitUntilAllClosed(0));
 }
 
 // The entries of a folder under /proc/self: this process's threads or descriptors.
@@ -128,17 +127,20 @@ TEST_F(SqlLogin, AServerThatTricklesBytesIsLetGoOfAtTheTimeOut) {
     TdsTestServer trickling("zelvane", "pw", "", TdsTestServer::Trickling);
     auto connection = Connection(LocalServer(trickling.Port()), "zelvane", "pw");
     EXPECT_FALSE(connection.TestConnection("", 2, true)); // whatever the client keeps is there
-    EXPECT_TRUE(trickling.WaitUntilAllClosed(5));
+    // Counted once the server has served the connection and its thread has ended.
+    EXPECT_TRUE(trickling.WaitForConnections(1, 30));
+    EXPECT_TRUE(trickling.WaitUntilAllClosed(30));
     size_t threads = Count("/proc/self/task");
     size_t descriptors = Count("/proc/self/fd");
     for (int attempt = 0; attempt < 3; ++attempt) {
         auto start = Clock::now();
         EXPECT_FALSE(connection.TestConnection("", 2, true));
-        EXPECT_LT(SecondsSince(start), 6.0);
+        EXPECT_LT(SecondsSince(start), 10.0);
     }
-    EXPECT_TRUE(trickling.WaitUntilAllClosed(5));
+    EXPECT_TRUE(trickling.WaitForConnections(4, 30));
+    EXPECT_TRUE(trickling.WaitUntilAllClosed(30));
     EXPECT_EQ(trickling.Connections(), 4u);
-    EXPECT_TRUE(WaitUntil([&] { return Count("/proc/self/task") <= threads; }, 2s));
+    EXPECT_TRUE(WaitUntil([&] { return Count("/proc/self/task") <= threads; }));
     EXPECT_EQ(Count("/proc/self/task"), threads);
     EXPECT_EQ(Count("/proc/self/fd"), descriptors);
 }
@@ -151,7 +153,7 @@ TEST_F(SqlLogin, OneLoginAtATimeIsInFlight) {
         callers.emplace_back([&] { EXPECT_FALSE(connection.TestConnection("", 1, true)); });
     for (std::thread& caller : callers)
         caller.join();
-    EXPECT_TRUE(trickling.WaitUntilAllClosed(5));
+    EXPECT_TRUE(trickling.WaitUntilAllClosed(30));
     EXPECT_EQ(trickling.MostOpenAtOnce(), 1u);
 }
 

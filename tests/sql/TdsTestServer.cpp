@@ -217,9 +217,9 @@ TdsTestServer::~TdsTestServer() {
     stopping_ = true;
     if (acceptor_.joinable())
         acceptor_.join();
-    // Connection threads see stopping_ within 100 ms and count themselves closed.
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return closed_ == accepted_; });
+    // Connection threads see stopping_ within 100 ms and end.
+    for (std::thread& thread : serving_)
+        thread.join();
     if (listener_ >= 0)
         close(listener_);
 }
@@ -240,15 +240,36 @@ size_t TdsTestServer::Connections() const {
     return accepted_;
 }
 
+bool TdsTestServer::WaitForConnections(size_t count, int timeoutSeconds) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(timeoutSeconds),
+                             [&] { return accepted_ >= count; });
+}
+
 size_t TdsTestServer::MostOpenAtOnce() const {
     std::lock_guard lock(mutex_);
     return mostOpen_;
 }
 
-bool TdsTestServer::WaitUntilAllClosed(int timeoutSeconds) const {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(timeoutSeconds),
-                             [&] { return closed_ == accepted_; });
+bool TdsTestServer::WaitUntilAllClosed(int timeoutSeconds) {
+    std::vector<std::thread> ended;
+    {
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait_for(lock, std::chrono::seconds(timeoutSeconds),
+                               [&] { return closed_ == accepted_; }))
+            return false;
+        ended.swap(serving_);
+    }
+    for (std::thread& thread : ended)
+        thread.join(); // each has counted its connection closed and is ending
+    return true;
+}
+
+size_t TdsTestServer::OpenOnClientsSide() const {
+    return static_cast<size_t>(std::count_if(open_.begin(), open_.end(), [](int connection) {
+        pollfd closing{connection, POLLRDHUP, 0};
+        return poll(&closing, 1, 0) == 0;
+    }));
 }
 
 void TdsTestServer::Record(const Login& login) {
@@ -265,12 +286,12 @@ void TdsTestServer::AcceptLoop() {
         int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0)
             continue;
-        {
-            std::lock_guard lock(mutex_);
-            ++accepted_;
-            mostOpen_ = std::max(mostOpen_, accepted_ - closed_);
-        }
-        std::thread(&TdsTestServer::Serve, this, connection).detach();
+        std::lock_guard lock(mutex_);
+        ++accepted_;
+        open_.push_back(connection);
+        mostOpen_ = std::max(mostOpen_, OpenOnClientsSide());
+        serving_.emplace_back(&TdsTestServer::Serve, this, connection);
+        changed_.notify_all();
     }
 }
 
@@ -282,8 +303,9 @@ void TdsTestServer::Serve(int connection) {
     }
     if (manner_ == Trickling && type == kPrelogin)
         Trickle(connection);
-    close(connection);
     std::lock_guard lock(mutex_);
+    std::erase(open_, connection);
+    close(connection);
     ++closed_;
     changed_.notify_all();
 }

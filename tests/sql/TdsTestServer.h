@@ -37,12 +37,16 @@ public:
     std::vector<Login> Logins() const;
     // Waits up to timeoutSeconds until at least count logins have arrived.
     bool WaitForLogins(size_t count, int timeoutSeconds) const;
-    // Connections accepted so far, and whether every one has been closed by the client
-    // within timeoutSeconds.
+    // Connections accepted so far, and whether at least count have been within timeoutSeconds.
     size_t Connections() const;
-    // The most connections that were open at the same time.
+    bool WaitForConnections(size_t count, int timeoutSeconds) const;
+    // The most connections that were open on their clients' side at the same time (counted at
+    // each accept, from what the kernel knows: a client that has closed its end no longer counts,
+    // however late the server gets to it).
     size_t MostOpenAtOnce() const;
-    bool WaitUntilAllClosed(int timeoutSeconds) const;
+    // Whether every connection has been closed by its client within timeoutSeconds; the
+    // threads that served them have ended when it answers true.
+    bool WaitUntilAllClosed(int timeoutSeconds);
 
 private:
     void AcceptLoop();
@@ -50,6 +54,7 @@ private:
     bool Answer(int connection, unsigned char type, const std::vector<unsigned char>& message);
     void Trickle(int connection);
     void Record(const Login& login);
+    size_t OpenOnClientsSide() const;
 
     std::string user_;
     std::string password_;
@@ -62,6 +67,8 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::vector<Login> logins_;
+    std::vector<std::thread> serving_; // one thread a connection
+    std::vector<int> open_;            // the connections not yet closed
     size_t accepted_ = 0;
     size_t closed_ = 0;
     size_t mostOpen_ = 0;

@@ -11,10 +11,14 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+// The name of the pollers that wait to act on a window.
+inline const QString kWindowAction = QStringLiteral("window action");
+
 // Runs the action on the window that find answers, once it is visible (polled every 10 ms for at
 // most 30 s). A window that the action leaves open is a failure, and closed.
 template <typename T> void WhenFound(std::function<T*()> find, std::function<void(T*)> action) {
     auto* poll = new QTimer(qApp);
+    poll->setObjectName(kWindowAction);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     QObject::connect(poll, &QTimer::timeout, [poll, find, action, deadline] {
         T* window = find();
@@ -32,6 +36,13 @@ template <typename T> void WhenFound(std::function<T*()> find, std::function<voi
         }
     });
     poll->start(10);
+}
+
+// Drops the actions still waiting for their window: an action ends with the test that armed it
+// (whose window may rightly never have shown), so that it never acts on a later test's window.
+inline void DisarmWindowActions() {
+    for (QTimer* poll : qApp->findChildren<QTimer*>(kWindowAction, Qt::FindDirectChildrenOnly))
+        delete poll;
 }
 
 // The next modal window of type T.

@@ -1,7 +1,10 @@
 // A fresh ZELVANE_ROOT for every test, removed afterwards, and the readers of what the system
-// writes there: the settings file, the event log, and the record of the test's own scripts.
+// writes there: the settings file, the event log, and the record of the test's own scripts. The
+// debug trace starts off, as in a program that has just started: a level and folder that an
+// earlier test set would write into that test's root, gone by now.
 #pragma once
 
+#include "shared/toolkit/CoreTools.h"
 #include "shared/toolkit/DateTools.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -21,7 +24,11 @@
 
 class RootFixture : public ::testing::Test {
 protected:
-    void SetUp() override { root_.ExportAsRoot(); }
+    void SetUp() override {
+        root_.ExportAsRoot();
+        CoreTools::SetDebugLevel(0);
+        CoreTools::SetDebugPath("");
+    }
 
     std::string At(const std::string& relative) const { return root_.At(relative); }
     std::string SettingsFile() const { return At("var/lib/Orvanta/Zelvane v1/Settings.ini"); }
