@@ -1,29 +1,22 @@
 #include "platform/AccessSteps.h"
 
 #include "platform/FileStatus.h"
+#include "platform/FolderWalk.h"
+#include "platform/TemporaryName.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <random>
 #include <unistd.h>
 
 namespace platform {
 namespace {
 
-// The most links followed on one path, as the kernel's own limit.
-constexpr int kMostLinks = 40;
 // Opening never waits (a pipe with no writer) and never takes a terminal.
 constexpr int kOpenFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
-// A folder on the way is only passed through (which needs no right to read it).
-constexpr int kWayFlags = O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
-// How many random names are tried for a temporary file or for what is moved aside.
-constexpr int kNameTries = 100;
 // A file gets read and write bits only.
 constexpr mode_t kFileBits = 0666;
 
@@ -68,93 +61,28 @@ Descriptor OpenSeen(int folder, const std::string& name, int flags, const Entry&
     return fd;
 }
 
-// The target of the link that fd holds (opened with O_PATH).
-bool TargetOf(int fd, std::string& target, std::string& reason) {
-    char text[PATH_MAX];
-    ssize_t size = readlinkat(fd, "", text, sizeof text);
-    if (size < 0 || static_cast<size_t>(size) == sizeof text) {
-        reason = size < 0 ? ErrorText(errno) : ErrorText(ENAMETOOLONG);
-        return false;
-    }
-    target.assign(text, static_cast<size_t>(size));
-    return true;
-}
-
 std::string LinkRemovedText(const std::string& path, uid_t owner) {
     return path + ": the link of the user " + UserName(owner) + " is removed";
 }
 
-std::string RandomLetters() {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    static std::mt19937 generator{std::random_device{}()};
-    std::uniform_int_distribution<size_t> pick(0, sizeof letters - 2);
-    std::string text(6, ' ');
-    for (char& letter : text)
-        letter = letters[pick(generator)];
-    return text;
-}
-
-Descriptor WalkFrom(int at, const std::string& path, bool make, int& links, std::string& reason);
-
-// Opens the folder name in folder: made when missing with make, through a link of root's.
-Descriptor StepInto(int folder, const std::string& name, bool make, int& links,
-                    std::string& reason) {
-    Descriptor next(openat(folder, name.c_str(), kWayFlags));
-    if (!next.valid() && errno == ENOENT && make &&
-        (mkdirat(folder, name.c_str(), 0755) == 0 || errno == EEXIST))
-        next = Descriptor(openat(folder, name.c_str(), kWayFlags));
-    if (next.valid())
-        return next;
-    if (errno != ELOOP && errno != ENOTDIR) {
-        reason = "\"" + name + "\": " + ErrorText(errno);
-        return Descriptor();
-    }
-    Entry entry;
-    if (!LookAt(folder, name, entry, reason))
-        return Descriptor();
-    if (!S_ISLNK(entry.info.st_mode)) {
-        reason = "\"" + name + "\" is not a folder";
-        return Descriptor();
-    }
-    if (entry.info.st_uid != 0) {
-        reason = "\"" + name + "\" is a link of the user " + UserName(entry.info.st_uid);
-        return Descriptor();
-    }
-    std::string target;
-    if (++links > kMostLinks) {
-        reason = ErrorText(ELOOP);
-        return Descriptor();
-    }
-    if (!TargetOf(entry.fd.get(), target, reason))
-        return Descriptor();
-    return WalkFrom(folder, target, make, links, reason);
-}
-
-Descriptor WalkFrom(int at, const std::string& path, bool make, int& links, std::string& reason) {
-    Descriptor folder(openat(at, path.starts_with('/') ? "/" : ".", kWayFlags));
-    if (!folder.valid()) {
-        reason = ErrorText(errno);
-        return folder;
-    }
-    for (size_t start = 0; start < path.size();) {
-        size_t slash = std::min(path.find('/', start), path.size());
-        std::string name = path.substr(start, slash - start);
-        start = slash + 1;
-        if (name.empty() || name == ".")
-            continue;
-        folder = StepInto(folder.get(), name, make, links, reason);
-        if (!folder.valid())
-            return folder;
-    }
-    return folder;
+// Why a walk stopped, as said: "\"<name>\" is a link of the user <user>", "\"<name>\" is not a
+// folder", "\"<name>\": <why>", or why alone where no one name is to blame.
+std::string WalkFailureText(const WalkFailure& failure) {
+    const std::string name = "\"" + failure.name + "\"";
+    if (failure.linkOwner)
+        return name + " is a link of the user " + UserName(*failure.linkOwner);
+    if (failure.name.empty())
+        return ErrorText(failure.error);
+    return failure.error == ENOTDIR ? name + " is not a folder"
+                                    : name + ": " + ErrorText(failure.error);
 }
 
 // Moves what is at name in folder aside, as "<name>.<kind>.XXXXXX", and says so.
 bool MoveAside(int folder, const std::string& name, const std::string& path,
                const std::string& kind, const std::string& what, const SayLine& say,
                std::string& reason) {
-    for (int tries = 0; tries < kNameTries; ++tries) {
-        std::string aside = name + "." + kind + "." + RandomLetters();
+    for (int tries = 0; tries < kTemporaryNameTries; ++tries) {
+        std::string aside = TemporaryName(name + "." + kind + ".");
         if (renameat2(folder, name.c_str(), folder, aside.c_str(), RENAME_NOREPLACE) == 0) {
             say(path + ": " + what + ", moved aside to \"" + aside + "\"");
             return true;
@@ -234,8 +162,8 @@ bool CopyBytes(int from, int to, std::string& reason) {
 // ownership given before any byte goes in.
 Descriptor MakeTemporary(int folder, const std::string& name, Ownership ownership,
                          std::string& temporary, std::string& reason) {
-    for (int tries = 0; tries < kNameTries; ++tries) {
-        temporary = "." + name + "." + RandomLetters();
+    for (int tries = 0; tries < kTemporaryNameTries; ++tries) {
+        temporary = TemporaryName("." + name + ".");
         Descriptor fd(
             openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0600));
         if (fd.valid()) {
@@ -255,21 +183,6 @@ Descriptor MakeTemporary(int folder, const std::string& name, Ownership ownershi
 
 } // namespace
 
-Descriptor::~Descriptor() {
-    if (fd_ >= 0)
-        close(fd_);
-}
-
-Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0)
-            close(fd_);
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
 std::string OwnerAndModeOf(int fd) {
     struct stat info {};
     if (fstat(fd, &info) != 0)
@@ -286,10 +199,10 @@ void SayChange(const std::string& path, const std::string& before, int fd, const
 }
 
 Descriptor OpenFolderPath(const std::string& path, bool make, std::string& reason) {
-    int links = 0;
-    Descriptor folder = WalkFrom(AT_FDCWD, path, make, links, reason);
+    FolderWalk walk(0, make);
+    Descriptor folder = walk.Open(AT_FDCWD, path);
     if (!folder.valid())
-        reason = "\"" + path + "\": " + reason;
+        reason = "\"" + path + "\": " + WalkFailureText(walk.Failure());
     return folder;
 }
 
@@ -305,15 +218,15 @@ OwnedFolder OwnFolder(int parent, const std::string& name, const std::string& pa
         if (!owned.folder.valid())
             reason = ErrorText(errno);
     } else if (S_ISLNK(entry.info.st_mode)) {
-        int links = 0;
+        FolderWalk walk(0, false);
         std::string target;
-        if (TargetOf(entry.fd.get(), target, reason)) {
-            Descriptor way = WalkFrom(parent, target, false, links, reason);
-            if (way.valid())
-                owned.folder = Descriptor(openat(way.get(), ".", kFolderFlags));
-            if (way.valid() && !owned.folder.valid())
-                reason = ErrorText(errno);
-        }
+        Descriptor way;
+        if (walk.Follow(entry.fd.get(), entry.info, name, target))
+            way = walk.Open(parent, target);
+        if (way.valid())
+            owned.folder = Descriptor(openat(way.get(), ".", kFolderFlags));
+        if (!owned.folder.valid())
+            reason = way.valid() ? ErrorText(errno) : WalkFailureText(walk.Failure());
     } else {
         owned.folder = OpenSeen(parent, name, kFolderFlags, entry, reason);
     }

@@ -8,28 +8,14 @@
 // that no descriptor opened before the step writes into what is read after it.
 #pragma once
 
+#include "platform/Descriptor.h"
+
 #include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
 
 namespace platform {
-
-// A descriptor that closes itself.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor();
-    Descriptor(Descriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    Descriptor& operator=(Descriptor&& other) noexcept;
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 // Receives one line of what a step changed or found.
 using SayLine = std::function<void(const std::string&)>;

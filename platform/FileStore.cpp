@@ -1,18 +1,17 @@
 #include "platform/FileStore.h"
 
+#include "platform/Descriptor.h"
+#include "platform/FolderWalk.h"
+#include "platform/TemporaryName.h"
+
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdio>
-#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
-#include <random>
 #include <set>
-#include <string_view>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -24,15 +23,10 @@ namespace {
 
 // Far beyond any real configuration.
 constexpr size_t kLargestFile = size_t{1} << 20;
-// The most links followed from one path, as the kernel's own limit.
-constexpr int kMostLinks = 40;
 // Opening never waits (a pipe with no writer) and never takes a terminal.
 constexpr int kOpenFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-// A folder or a link on the way, opened to be looked at and stepped through only.
-constexpr int kStepFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
-// The random characters of a temporary file's name, and how many names are tried.
-constexpr size_t kTemporaryCharacters = 6;
-constexpr int kTemporaryNameTries = 100;
+// A name opened to be looked at only: a link is opened itself.
+constexpr int kLookFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
 // How often a new file is tried when others keep making one at its place first, and how often
 // the lock file, which its holders remove, is looked for again.
 constexpr int kCreationTries = 10;
@@ -44,28 +38,6 @@ constexpr auto kLongestLockWait = std::chrono::seconds(10);
 constexpr auto kLockPoll = std::chrono::milliseconds(10);
 // Saved files and locks carry read and write bits only.
 constexpr mode_t kReadWriteBits = 0666;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    void reset(int fd) {
-        if (fd_ >= 0)
-            close(fd_);
-        fd_ = fd;
-    }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 thread_local FileSave* currentSave = nullptr;
 
@@ -148,48 +120,22 @@ bool WriteAll(int fd, const std::string& text) {
 // way reached is held open, so nothing swapped in meanwhile changes it.
 class WriterPath {
 public:
-    explicit WriterPath(const std::string& path)
-        : folder_(open(path.starts_with('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC)) {
-        Push(path);
-    }
+    explicit WriterPath(const std::string& path) : path_(path), walk_(geteuid(), false) {}
 
     // Goes to the folder of the last name. 0, or why not.
-    int ToLastFolder() {
-        reached_ = false;
-        if (!folder_.valid())
-            return EBADF;
-        while (rest_.size() > 1) {
-            std::string name = std::move(rest_.front());
-            rest_.pop_front();
-            if (int error = Step(name))
-                return error;
-        }
-        if (rest_.empty())
-            return EISDIR;
-        name_ = std::move(rest_.front());
-        rest_.pop_front();
-        if (name_ == "." || name_ == "..")
-            return EISDIR;
-        reached_ = true;
-        return 0;
-    }
+    int ToLastFolder() { return GoTo(AT_FDCWD, path_); }
 
     // The last name is a link (opening it refused one): goes to where it leads, when the writer
     // may follow it. 0, or why not.
     int FollowLast() {
-        FileDescriptor link(openat(folder_.get(), name_.c_str(), kStepFlags));
+        Descriptor link(openat(Folder(), name_.c_str(), kLookFlags));
         struct stat info {};
         if (!link.valid() || fstat(link.get(), &info) != 0)
             return errno;
-        if (S_ISLNK(info.st_mode)) {
-            if (int error = Through(link.get(), info))
-                return error;
-        } else if (++links_ > kMostLinks) {
-            return ELOOP;
-        } else {
-            rest_.push_front(name_); // no link any more: opened again
-        }
-        return ToLastFolder();
+        std::string next;
+        if (!walk_.Follow(link.get(), info, name_, next))
+            return WalkError();
+        return GoTo(Folder(), next);
     }
 
     // Whether the path stands at the folder of its last name.
@@ -198,57 +144,31 @@ public:
     const std::string& Name() const { return name_; }
 
 private:
-    // Puts the names of path before those still to go.
-    void Push(const std::string& path) {
-        std::deque<std::string> names;
-        for (size_t start = 0; start <= path.size();) {
-            size_t end = std::min(path.find('/', start), path.size());
-            if (end > start)
-                names.push_back(path.substr(start, end - start));
-            start = end + 1;
-        }
-        rest_.insert(rest_.begin(), names.begin(), names.end());
-    }
-
-    // Steps into the folder name, or through the link name to where it leads.
-    int Step(const std::string& name) {
-        if (name == ".")
-            return 0;
-        FileDescriptor next(openat(folder_.get(), name.c_str(), kStepFlags));
-        struct stat info {};
-        if (!next.valid() || fstat(next.get(), &info) != 0)
-            return errno;
-        if (S_ISLNK(info.st_mode))
-            return Through(next.get(), info);
-        if (!S_ISDIR(info.st_mode))
-            return ENOTDIR;
-        folder_.reset(next.release());
+    // Goes from the folder at to the folder of the last name of path (trailing slashes aside).
+    int GoTo(int at, const std::string& path) {
+        reached_ = false;
+        size_t end = path.find_last_not_of('/');
+        // Where the last name starts: after the slash before it (npos + 1, at 0, when none is).
+        size_t start = end == std::string::npos ? path.size() : path.rfind('/', end) + 1;
+        name_ = end == std::string::npos ? "" : path.substr(start, end + 1 - start);
+        folder_ = walk_.Open(at, path.substr(0, start));
+        if (!folder_.valid())
+            return WalkError();
+        if (name_.empty() || name_ == "." || name_ == "..")
+            return EISDIR;
+        reached_ = true;
         return 0;
     }
 
-    // The link (opened itself, so that its owner and its target are the same link's) is
-    // followed when it is the writer's own or root's.
-    int Through(int link, const struct stat& info) {
-        if (info.st_uid != geteuid() && info.st_uid != 0)
-            return kForeignLink;
-        if (++links_ > kMostLinks)
-            return ELOOP;
-        char target[PATH_MAX];
-        ssize_t size = readlinkat(link, "", target, sizeof target);
-        if (size < 0)
-            return errno;
-        if (size == 0 || static_cast<size_t>(size) == sizeof target)
-            return size == 0 ? ENOENT : ENAMETOOLONG;
-        if (target[0] == '/')
-            folder_.reset(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-        Push(std::string(target, static_cast<size_t>(size)));
-        return folder_.valid() ? 0 : errno;
+    int WalkError() const {
+        const WalkFailure& failure = walk_.Failure();
+        return failure.linkOwner ? kForeignLink : failure.error;
     }
 
-    FileDescriptor folder_;
-    std::deque<std::string> rest_;
+    std::string path_;
+    FolderWalk walk_;
+    Descriptor folder_;
     std::string name_;
-    int links_ = 0;
     bool reached_ = false;
 };
 
@@ -312,25 +232,9 @@ std::string TemporaryPrefix(const std::string& name) {
     return "." + name + ".";
 }
 
-constexpr std::string_view kTemporaryCharacterSet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-
-std::string TemporaryName(const std::string& name) {
-    unsigned char random[kTemporaryCharacters] = {};
-    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-        std::random_device device;
-        for (unsigned char& c : random)
-            c = static_cast<unsigned char>(device());
-    }
-    std::string temporary = TemporaryPrefix(name);
-    for (unsigned char c : random)
-        temporary += kTemporaryCharacterSet[c % kTemporaryCharacterSet.size()];
-    return temporary;
-}
-
 bool IsTemporaryName(const std::string& name, const std::string& prefix) {
-    return name.size() == prefix.size() + kTemporaryCharacters && name.starts_with(prefix) &&
-           name.find_first_not_of(kTemporaryCharacterSet, prefix.size()) == std::string::npos;
+    return name.size() == prefix.size() + kTemporaryLetterCount && name.starts_with(prefix) &&
+           name.find_first_not_of(kTemporaryLetters, prefix.size()) == std::string::npos;
 }
 
 // A writer killed before it could remove its temporary file left it behind, with the old or the
@@ -354,9 +258,9 @@ void RemoveLeftoverTemporaries(int folder, const std::string& name) {
 // errno of the step that failed; temporary receives the file's name.
 int WriteTemporary(int folder, const std::string& name, const std::string& text,
                    const Ownership& ownership, std::string& temporary) {
-    FileDescriptor fd(-1);
+    Descriptor fd;
     for (int tries = 0; !fd.valid() && tries < kTemporaryNameTries; ++tries) {
-        temporary = TemporaryName(name);
+        temporary = TemporaryName(TemporaryPrefix(name));
         fd.reset(CreateFile(folder, temporary, O_WRONLY, ownership));
         if (!fd.valid() && errno != EEXIST)
             return errno;
@@ -375,7 +279,7 @@ int WriteTemporary(int folder, const std::string& name, const std::string& text,
 void SyncFolder(int folder) {
     if (!currentSave)
         return;
-    FileDescriptor entries(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor entries(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (entries.valid())
         (void)fsync(entries.get());
 }
@@ -543,7 +447,7 @@ private:
             }
             if (errno != EEXIST)
                 return errno;
-            FileDescriptor found(openat(folder_, Name().c_str(), kStepFlags));
+            Descriptor found(openat(folder_, Name().c_str(), kLookFlags));
             if (!found.valid() && errno != ENOENT)
                 return errno;
             if (!found.valid() || Removed(found.get())) // by its holder, meanwhile
@@ -566,7 +470,7 @@ private:
     int MoveAside(int found) {
         if (!StillInPlace(found, folder_, Name()))
             return 0; // something else there now: looked at again
-        std::string aside = TemporaryName(name_);
+        std::string aside = TemporaryName(TemporaryPrefix(name_));
         if (renameat2(folder_, Name().c_str(), folder_, aside.c_str(), RENAME_NOREPLACE) != 0)
             return errno == ENOENT ? 0 : errno;
         if (!StillInPlace(found, folder_, aside))
@@ -601,7 +505,7 @@ private:
 
     int folder_ = -1;
     std::string name_;
-    FileDescriptor fd_{-1};
+    Descriptor fd_;
 };
 
 // Whether the failure says that this process may not make files in the folder.
@@ -617,7 +521,7 @@ using TextChange = std::function<bool(std::optional<std::string>& text)>;
 int ChangeOnce(const std::string& path, const TextChange& change, std::optional<mode_t> mode) {
     WriterPath place(path);
     int error = 0;
-    FileDescriptor fd(OpenForWriter(place, O_RDONLY, error));
+    Descriptor fd(OpenForWriter(place, O_RDONLY, error));
     if (!fd.valid() && error == ENOENT && !place.Reached()) {
         std::optional<std::string> none; // its folder is missing too: only a removal succeeds
         return change(none) ? ENOENT : 0;
@@ -673,7 +577,7 @@ int OpenForAppending(const std::string& path, int& error) {
     constexpr int kAppend = O_WRONLY | O_APPEND;
     WriterPath place(path);
     for (int tries = 0; tries < kCreationTries; ++tries) {
-        FileDescriptor fd(OpenForWriter(place, kAppend, error));
+        Descriptor fd(OpenForWriter(place, kAppend, error));
         struct stat info {};
         if (fd.valid()) {
             if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -705,7 +609,7 @@ int OpenForAppending(const std::string& path, int& error) {
 } // namespace
 
 ReadResult ReadWholeFile(const std::string& path, std::string& content) {
-    FileDescriptor fd(open(path.c_str(), O_RDONLY | kOpenFlags));
+    Descriptor fd(open(path.c_str(), O_RDONLY | kOpenFlags));
     int error = 0;
     return ReadOpenedFile(fd.get(), path, content, error);
 }
@@ -752,7 +656,7 @@ void SetRefusedFileHandler(std::function<void(const std::string&)> handler) {
 
 bool AppendToFile(const std::string& path, const std::string& text, std::string* reason) {
     int error = 0;
-    FileDescriptor fd(OpenForAppending(path, error));
+    Descriptor fd(OpenForAppending(path, error));
     if (fd.valid())
         error = WriteAll(fd.get(), text) ? 0 : errno != 0 ? errno : EIO;
     return Succeeded(path, error, reason);
