@@ -1,15 +1,11 @@
 // The reply listener: which messages mark which slot, and when a sequence completes.
 #include "MainWindowFixture.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/OwnNetwork.h"
 
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
-#include <grp.h>
-#include <net/if.h>
 #include <random>
-#include <sched.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -22,13 +18,8 @@ using Listener = MainWindowFixture;
 // the machine notices.
 class PortsHeld {
 public:
-    explicit PortsHeld(int first) : machine_(open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC)) {
-        if (machine_ < 0 || unshare(CLONE_NEWNET) != 0)
-            return;
-        entered_ = true;
-        if (!LoopbackUp())
-            return;
-        held_ = true;
+    explicit PortsHeld(int first) {
+        held_ = network_.Made();
         for (int from = first; from <= 65535 && held_; from += kPortsPerHolder)
             held_ = Hold(from, std::min(from + kPortsPerHolder - 1, 65535));
     }
@@ -37,10 +28,6 @@ public:
             kill(holder, SIGKILL);
             waitpid(holder, nullptr, 0);
         }
-        if (entered_)
-            setns(machine_, CLONE_NEWNET);
-        if (machine_ >= 0)
-            close(machine_);
     }
     PortsHeld(const PortsHeld&) = delete;
     PortsHeld& operator=(const PortsHeld&) = delete;
@@ -52,17 +39,6 @@ private:
     // Fewer than a process may have descriptors once it has raised its limit to the most it may.
     static constexpr int kPortsPerHolder = 4000;
 
-    // A new namespace's loopback is down, without its address 127.0.0.1.
-    static bool LoopbackUp() {
-        int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        ifreq request{};
-        std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-        bool up = ioctl(fd, SIOCGIFFLAGS, &request) == 0;
-        request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
-        up = up && ioctl(fd, SIOCSIFFLAGS, &request) == 0;
-        close(fd);
-        return up;
-    }
     // A child process of another user that holds the ports from, to until it is killed; false
     // when it could not.
     bool Hold(int from, int to) {
@@ -99,8 +75,7 @@ private:
         return held;
     }
 
-    int machine_;
-    bool entered_ = false;
+    OwnNetwork network_;
     bool held_ = false;
     std::vector<pid_t> holders_;
 };
