@@ -318,9 +318,19 @@ bool GiveUpFileCapabilities() {
     if (geteuid() == 0)
         return true;
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct held[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &header, held) != 0)
+        return false;
+    // Some kernels leave a program started with capabilities open to its user: closed by hand.
+    if ((held[0].permitted | held[1].permitted) != 0 && prctl(PR_SET_DUMPABLE, 0) != 0)
+        return false;
     __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
     return prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) == 0 &&
-           syscall(SYS_capset, &header, none) == 0 && prctl(PR_SET_DUMPABLE, 1) == 0;
+           syscall(SYS_capset, &header, none) == 0;
+}
+
+void OpenToOwnUser() {
+    prctl(PR_SET_DUMPABLE, 1);
 }
 
 bool AcquireSingleInstanceLock(const std::string& name) {

@@ -72,11 +72,15 @@ bool IsOwnChild(pid_t pid);
 void EndProcess(const ProcessHandle& process, int graceMilliseconds = 500);
 
 // Gives up for good every capability of a process of an ordinary user (effective, permitted,
-// inheritable and ambient: the program file granted them, or its parent passed them on), and
-// lets the user's other processes look at it again (a process with capabilities of its own is
-// closed to them). Root's capabilities are its user's own, which its other processes share:
-// root keeps them. False when they could not all be given up.
+// inheritable and ambient: the program file granted them, or its parent passed them on). Root's
+// capabilities are its user's own, which its other processes share: root keeps them. False when
+// they could not all be given up. The process stays closed to the user's other processes, as a
+// program started with capabilities is, so that none can take what it opened with them.
 bool GiveUpFileCapabilities();
+
+// Lets the user's other processes look into the process again (its descriptors among them), once
+// it holds nothing that it opened with capabilities the user does not have.
+void OpenToOwnUser();
 
 // Takes the lock that makes this process the single instance of name for the user, held until
 // the process ends; false when another process holds it. The lock lives in the session's

@@ -85,7 +85,10 @@ std::string PingNotPermittedText() {
            platform::JoinPath(platform::ProgramFolder(), platform::ProgramFileName());
 }
 
+// The box loads toolkit plug-ins that the caller's environment may name: no ping socket stays
+// open for them.
 void ShowExclamation(const std::string& text) {
+    ClosePingSocket();
     platform::ShowMessageBox(text, platform::MessageIcon::Exclamation);
 }
 
@@ -109,6 +112,8 @@ bool frmMain::Form_Load(const std::string& commandLine) {
         return false;
     mClock.Sleep(kPauseMilliseconds);
     RunTest();
+    // Zelvane proves the reply by looking into this process, which by then holds no ping socket.
+    ClosePingSocket();
     return SendReply();
 }
 

@@ -24,11 +24,13 @@ int main(int argc, char** argv) {
     // A runner whose program file grants it the capability to ping opens the socket it needs with
     // it, then gives up every capability for good, before it reads its environment or settings
     // or loads a library: nothing that its caller chooses runs with more than the caller's rights.
+    // Until it has closed that socket, no other process of the user may look into it.
     std::string commandLine = CommandLineText(argc, argv);
-    if (TestTypeOf(commandLine) == TestPing)
-        OpenPingSocket();
+    bool holdsPingSocket = TestTypeOf(commandLine) == TestPing && OpenPingSocket();
     if (!platform::GiveUpFileCapabilities())
         std::_Exit(1);
+    if (!holdsPingSocket)
+        platform::OpenToOwnUser();
     // Zelvane ends a runner with SIGTERM at any moment: nothing inherited may hold it off.
     platform::AllowTermination();
     // A runner left behind by a Zelvane that was killed could send a stale success to the next

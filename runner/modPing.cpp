@@ -1,6 +1,7 @@
 #include "runner/modPing.h"
 
 #include "platform/MessageBox.h"
+#include "platform/Processes.h"
 #include "platform/Sockets.h"
 
 namespace {
@@ -51,9 +52,17 @@ std::int32_t PingAddress(const std::string& address, ICMP_ECHO_REPLY& reply, boo
     return result;
 }
 
-void OpenPingSocket() {
+bool OpenPingSocket() {
     if (gKeptHandle.fd < 0)
         gKeptHandle = platform::IcmpCreateFile();
+    return gKeptHandle.fd >= 0;
+}
+
+void ClosePingSocket() {
+    if (gKeptHandle.fd >= 0)
+        platform::IcmpCloseHandle(gKeptHandle);
+    gKeptHandle = {};
+    platform::OpenToOwnUser();
 }
 
 bool PingNotPermitted() {

@@ -16,9 +16,13 @@ using ICMP_ECHO_REPLY = platform::IcmpEchoReply;
 std::int32_t PingAddress(const std::string& address, ICMP_ECHO_REPLY& reply, bool initSockets);
 
 // Opens the ICMP socket that every later PingAddress of this process uses, while the process may
-// still hold the capability that a raw socket needs; it stays open for the process's life.
-// Where none can be opened, each PingAddress tries again on a socket of its own.
-void OpenPingSocket();
+// still hold the capability that a raw socket needs; it stays open until ClosePingSocket. Where
+// none can be opened, each PingAddress tries again on a socket of its own. True when it holds one.
+bool OpenPingSocket();
+
+// Closes the socket that OpenPingSocket opened, if any, and only then opens the process to its
+// user's other processes: no other process of the user may take a raw socket from it.
+void ClosePingSocket();
 
 // True when the last PingAddress of this process could not ping because the user may open no
 // ICMP socket (see platform::IcmpNotPermitted).

@@ -4,6 +4,7 @@
 #include "platform/Processes.h"
 #include "tests/support/OwnNetwork.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace runner_test {
@@ -97,6 +98,12 @@ TEST_F(CapabilityRunner, PingsWithTheSocketItOpenedBeforeGivingTheCapabilityUp) 
     std::string status = ReadFile("/proc/" + std::to_string(runner.Pid()) + "/status");
     for (const char* set : {"CapEff", "CapPrm", "CapInh", "CapAmb"})
         EXPECT_EQ(StatusField(status, set), kNoCapabilities) << set;
+    // Nor may another process of its user take the raw socket from it meanwhile.
+    std::string descriptors = "/proc/" + std::to_string(runner.Pid()) + "/fd";
+    EXPECT_FALSE(InChild([&] {
+        DIR* folder = BecomeNobody() ? opendir(descriptors.c_str()) : nullptr;
+        return folder && closedir(folder) == 0;
+    }));
 
     network.Set("icmp_echo_ignore_all", "0");
     EXPECT_EQ(listener.Receive(), ReplyMessage(TestPing, true));
