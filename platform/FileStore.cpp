@@ -383,6 +383,20 @@ bool StillInPlace(int fd, int folder, const std::string& name) {
            opened.st_dev == current.st_dev && opened.st_ino == current.st_ino;
 }
 
+// Moves what was found (opened without following a link) at the name in the folder aside, to a
+// temporary name of the file's; should another process have put something else there meanwhile,
+// that is put back. 0 also when something else is there now, to be looked at again; or why not.
+int MoveAside(int found, int folder, const std::string& name, const std::string& file) {
+    if (!StillInPlace(found, folder, name))
+        return 0;
+    std::string aside = TemporaryName(TemporaryPrefix(file));
+    if (renameat2(folder, name.c_str(), folder, aside.c_str(), RENAME_NOREPLACE) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (!StillInPlace(found, folder, aside))
+        (void)renameat2(folder, aside.c_str(), folder, name.c_str(), RENAME_NOREPLACE);
+    return 0;
+}
+
 // The writers' lock of a file: a lock file beside it, ".<name>.writing", that only those who may
 // write the folder can open (its owner, the folder's group where the group may write the
 // folder), so that a reader cannot hold it. Its holder removes it before it lets go, so that
@@ -459,23 +473,10 @@ private:
                 if (fd_.valid() || errno != EACCES) // another in its place meanwhile
                     continue;
             }
-            if (int error = MoveAside(found.get()))
+            if (int error = MoveAside(found.get(), folder_, Name(), name_))
                 return error;
         }
         return EEXIST;
-    }
-
-    // Moves what was found at the lock's place aside; should another writer have put a lock
-    // there meanwhile, that one is put back.
-    int MoveAside(int found) {
-        if (!StillInPlace(found, folder_, Name()))
-            return 0; // something else there now: looked at again
-        std::string aside = TemporaryName(TemporaryPrefix(name_));
-        if (renameat2(folder_, Name().c_str(), folder_, aside.c_str(), RENAME_NOREPLACE) != 0)
-            return errno == ENOENT ? 0 : errno;
-        if (!StillInPlace(found, folder_, aside))
-            (void)renameat2(folder_, aside.c_str(), folder_, Name().c_str(), RENAME_NOREPLACE);
-        return 0;
     }
 
     // Whether the file has lost its last name.
@@ -492,10 +493,14 @@ private:
 
     // Whether the lock file (opened, or found) is one that only the folder's writers may open:
     // a regular file with one name, none of whose bits reach beyond the lock's mode (the
-    // group's only where it is the folder's).
+    // group's only where it is the folder's), whose owner may still write the folder (a member's
+    // lock left from before the folder was closed to the group holds up nobody).
     static bool Usable(int fd, const struct stat& folder) {
         struct stat info {};
         if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1)
+            return false;
+        if (info.st_uid != geteuid() && info.st_uid != folder.st_uid &&
+            (folder.st_mode & S_IWGRP) == 0)
             return false;
         mode_t allowed = LockMode(folder);
         if (info.st_gid != folder.st_gid)
@@ -573,17 +578,33 @@ int ChangeFile(const std::string& path, const TextChange& change, std::optional<
 // Opens the file for appending, creating it when missing with the mode of a new file. A file
 // with more than one name is never written into: its name is removed and a fresh file made in
 // its place, where the writer may remove the name.
+// Whether what stands at a file's name keeps appends out: a pipe, a folder, a socket, a file
+// that another process holds a lease on.
+bool BlocksAppending(int error) {
+    return error == kNotRegularFile || error == ENXIO || error == EISDIR || error == EWOULDBLOCK;
+}
+
+// Moves what keeps appends out of the file's name (opened: fd, else looked at anew) aside, so
+// that the file begins afresh and nobody who may write the folder silences it; false where the
+// writer may not.
+bool MovedAside(WriterPath& place, int fd) {
+    Descriptor found(openat(place.Folder(), place.Name().c_str(), kLookFlags));
+    if (!found.valid() || (fd >= 0 && !SameFile(fd, found.get())))
+        return found.valid() || errno == ENOENT; // something else there now: looked at again
+    return MoveAside(found.get(), place.Folder(), place.Name(), place.Name()) == 0;
+}
+
 int OpenForAppending(const std::string& path, int& error) {
     constexpr int kAppend = O_WRONLY | O_APPEND;
     WriterPath place(path);
     for (int tries = 0; tries < kCreationTries; ++tries) {
         Descriptor fd(OpenForWriter(place, kAppend, error));
         struct stat info {};
-        if (fd.valid()) {
-            if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-                error = S_ISREG(info.st_mode) ? errno : kNotRegularFile;
-                return -1;
-            }
+        if (fd.valid() && fstat(fd.get(), &info) != 0) {
+            error = errno;
+            return -1;
+        }
+        if (fd.valid() && S_ISREG(info.st_mode)) {
             if (info.st_nlink == 1)
                 return fd.release();
             if (StillInPlace(fd.get(), place.Folder(), place.Name()) &&
@@ -591,6 +612,13 @@ int OpenForAppending(const std::string& path, int& error) {
                 error = kSeveralNames;
                 return -1;
             }
+            continue;
+        }
+        if (fd.valid())
+            error = kNotRegularFile;
+        if (place.Reached() && BlocksAppending(error)) {
+            if (!MovedAside(place, fd.get()))
+                return -1;
             continue;
         }
         if (error != ENOENT || !place.Reached())

@@ -10,7 +10,8 @@
 // (flock) on a lock file beside it, ".<name>.writing", which only those who may write the folder
 // can open (mode 0600, 0660 where the folder's group may write the folder), so a reader cannot
 // hold it; its holder removes it before letting go. Anything else at its place (a link, a
-// folder, a file that others may open) is moved aside to a temporary name, never followed. A
+// folder, a file that others may open, the lock of an owner who may no longer write the folder)
+// is moved aside to a temporary name, never followed. A
 // writer waits for the lock only while another writer holds it, at most 3 seconds while it does
 // not change hands and 10 seconds in all, and then gives up saying so. A writer that may not write
 // the folder takes no lock (it can only find that nothing changes). A writer that finds the file
@@ -96,7 +97,9 @@ private:
 // file (with the mode of a new file above: 0664 in a set-group-ID folder that its group may
 // write, so that every member appends to the day's log that another began) but not its folder,
 // so that lines of concurrent writers never interleave. A file with more than one name is begun
-// afresh (above). False when it cannot; reason, when given, then receives why.
+// afresh (above); so is one whose name holds what keeps appends out (a pipe, a folder, a file
+// under another process's lease), which is moved aside to a temporary name, where the writer may
+// write the folder. False when it cannot; reason, when given, then receives why.
 bool AppendToFile(const std::string& path, const std::string& text, std::string* reason = nullptr);
 
 // Receives one line of text, once per file and process, when a file is not read because it is

@@ -213,6 +213,7 @@ TEST_F(FileStore, OnlyWritersHoldTheWritersLockAndNotForLong) {
         Take take;          // what the holder does
         std::string reason; // "" when the change is made
         mode_t lockMode = 0;
+        mode_t folderModeThen = 0; // the folder's mode once the holder holds
     };
     Take readerLocksTheFile = [this](const HoldingChild::Held& held) {
         int fd = -1;
@@ -228,7 +229,17 @@ TEST_F(FileStore, OnlyWritersHoldTheWritersLockAndNotForLong) {
                 });
         };
     };
+    Take memberKeepsItsLock = [this](const HoldingChild::Held& held) {
+        int fd = -1;
+        if (BecomeUser(kOtherMember, {kTestGroup}) &&
+            (fd = open(Beside(".test.ini.writing").c_str(), O_RDWR | O_CREAT | O_EXCL, 0600)) >=
+                0 &&
+            flock(fd, LOCK_EX) == 0)
+            held();
+    };
     for (const Case& c : {
+             Case{"a member's lock from the shared set-up, then locked", 02775, memberKeepsItsLock,
+                  "", 0, 02755},
              Case{"a user outside the group locks the file, locked set-up", 02755,
                   readerLocksTheFile, ""},
              Case{"a user outside the group locks the file, shared set-up", 02775,
@@ -243,6 +254,9 @@ TEST_F(FileStore, OnlyWritersHoldTheWritersLockAndNotForLong) {
         ASSERT_EQ(chmod(File().c_str(), c.folderMode & 0664), 0);
         HoldingChild holder(c.take);
         ASSERT_TRUE(holder.Holding()) << c.name;
+        if (c.folderModeThen != 0) {
+            ASSERT_EQ(chmod(At("conf").c_str(), c.folderModeThen), 0);
+        }
         if (c.lockMode != 0) {
             const std::string lock = Beside(".test.ini.writing");
             EXPECT_EQ(Status(lock).st_mode & 07777, c.lockMode) << c.name;
@@ -358,6 +372,49 @@ TEST_F(FileStore, ANameAddedToAFileStopsNoWriterAndGetsNothing) {
                 << c.name << ": " << path;
             EXPECT_EQ(ReadFile(c.otherName), "old\n") << c.name << ": " << path;
             EXPECT_EQ(Status(path).st_nlink, 1u) << c.name << ": " << path;
+        }
+    }
+}
+
+// What a member puts at a log's name that keeps appends out (a pipe, a folder, a file of theirs
+// that they hold a lease on) is moved aside: the log begins afresh, for root and other members.
+TEST_F(FileStore, NothingAtALogsNameSilencesIt) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as several users";
+    using Plant = std::function<void(const HoldingChild::Held&)>;
+    const std::string log = Beside("day.log");
+    auto asMember = [](const std::function<bool()>& plant) -> Plant {
+        return [plant](const HoldingChild::Held& held) {
+            umask(0); // open to every member, as a log is
+            if (BecomeUser(kOtherMember, {kTestGroup}) && plant())
+                held();
+        };
+    };
+    struct Case {
+        const char* name;
+        Plant plant;
+    };
+    MachineWideFolder(At("conf")); // the log folders: every member writes
+    for (const Case& c : {
+             Case{"a pipe", asMember([&] { return mkfifo(log.c_str(), 0666) == 0; })},
+             Case{"a folder", asMember([&] { return mkdir(log.c_str(), 0777) == 0; })},
+             Case{"a file under a lease", asMember([&] {
+                      int fd = open(log.c_str(), O_RDONLY | O_CREAT | O_EXCL, 0666);
+                      return fd >= 0 && fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+                  })},
+         }) {
+        for (uid_t writer : {uid_t{0}, kMember}) {
+            std::filesystem::remove_all(At("conf"));
+            MachineWideFolder(At("conf"));
+            HoldingChild planted(c.plant);
+            ASSERT_TRUE(planted.Holding()) << c.name;
+            EXPECT_TRUE(InChild([&] {
+                return (writer == 0 || BecomeUser(writer, {kTestGroup})) &&
+                       platform::AppendToFile(log, "new\n");
+            })) << c.name
+                << ", writer " << writer;
+            ASSERT_TRUE(S_ISREG(Status(log).st_mode)) << c.name << ", writer " << writer;
+            EXPECT_EQ(ReadFile(log), "new\n") << c.name << ", writer " << writer;
         }
     }
 }
