@@ -1,6 +1,5 @@
 #include "platform/FileStatus.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <deque>
@@ -161,13 +160,7 @@ std::string Weakness(const WayEntry& entry, bool strict) {
 
 // Whether the group is our effective group or one of our supplementary groups.
 bool InGroup(gid_t group) {
-    if (getegid() == group)
-        return true;
-    int count = getgroups(0, nullptr);
-    std::vector<gid_t> groups(count > 0 ? static_cast<size_t>(count) : 0);
-    count = getgroups(static_cast<int>(groups.size()), groups.data());
-    return count > 0 &&
-           std::find(groups.begin(), groups.begin() + count, group) != groups.begin() + count;
+    return getegid() == group || group_member(group) != 0;
 }
 
 } // namespace
