@@ -268,7 +268,7 @@ int Help() {
         "           stay the group's), each file as a new file; says every change, what members\n"
         "           left inside, and what root's Zelvane will now do from the configuration\n"
         "  share    the members of the group zelvane change the configuration too, through the\n"
-        "           dialogs; root's Zelvane then starts no program that it names\n"
+        "           dialogs; root's Zelvane then starts none of the programs it names\n"
         "  (none)   says \"locked\", \"shared\", or what keeps the configuration from being\n"
         "           locked\n"
         "  --help   says this (also -h)\n",
