@@ -240,9 +240,9 @@ struct InstanceAnswer {
 };
 
 // Asks the browser at the server's address (UDP 1434) for the instance's port, once a second,
-// until the deadline or until nothing is there to answer. The socket is connected to that address
-// and port, so only datagrams from there arrive; an answer counts only from a socket of a trusted
-// owner.
+// until the deadline, an answer, or until nothing is there to answer. The socket is connected to
+// that address and port, so only datagrams from there arrive; an answer counts only from a socket
+// of a trusted owner, and one from another user's socket on that port ends the asking.
 InstanceAnswer AskBrowser(SenderLookup& lookup, const sockaddr_storage& server,
                           const std::string& instance, Clock::time_point deadline) {
     InstanceAnswer result;
@@ -274,10 +274,12 @@ InstanceAnswer AskBrowser(SenderLookup& lookup, const sockaddr_storage& server,
         if (got <= 0)
             continue;
         std::optional<uid_t> owner = lookup.OwnerOf(IPPROTO_UDP, browser, local);
-        if (owner && TrustedServerOwner(*owner))
+        if (owner && TrustedServerOwner(*owner)) {
             result.port = PortInAnswer(answer, static_cast<size_t>(got));
-        else if (owner)
+        } else if (owner) { // another user holds the browser's port: no true answer can come
             result.foreignOwner = owner;
+            break;
+        }
     }
     close(fd);
     return result;

@@ -46,6 +46,8 @@ TEST_F(MissingClient, EveryAttemptAsksOnceAndNeverLogsIn) {
     EXPECT_EQ(boxes_.shown[0].icon, platform::MessageIcon::Question);
     EXPECT_EQ(boxes_.shown[0].buttons, platform::MessageButtons::YesNo);
     EXPECT_TRUE(server_.Logins().empty());
+    EXPECT_EQ(note_, "No SQL Server login can be tried: FreeTDS's library (package libsybdb5) "
+                     "cannot be loaded");
 }
 
 TEST_F(MissingClient, AsksEvenWithoutAStoredConnection) {
