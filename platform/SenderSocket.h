@@ -2,7 +2,9 @@
 // socket-diagnostics netlink interface looks up the sender's socket by the connection's addresses
 // and ports, whatever loopback address or family (IPv4, or IPv6 with an IPv4-mapped address) it
 // comes from, and answers the user that owns that socket and its inode; a process holds the
-// socket when its descriptor table names that inode.
+// socket when its descriptor table names that inode. The same lookup finds who owns the listener
+// that a connection to an address and port of this machine would reach, or the UDP socket that
+// holds an address and port.
 #pragma once
 
 #include <optional>
