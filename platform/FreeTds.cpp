@@ -126,6 +126,8 @@ bool LoginOnce(const DbLib& lib, const SqlLogin& login, std::string& error) {
     return connection != nullptr;
 }
 
+using Clock = std::chrono::steady_clock;
+
 // At most one login is in flight in this process.
 std::timed_mutex gAttemptMutex;
 
@@ -138,8 +140,6 @@ void WriteAll(int fd, const std::string& text) {
     }
 }
 
-using Clock = std::chrono::steady_clock;
-
 // The first character of the child's answer.
 const char kAccepted = '1';
 const char kFailed = '0';
@@ -148,20 +148,23 @@ const char kNotSent = '2';
 // The child's part: the check of the server and one login at the target it gives, the result
 // written to out as its character and the reason. The child ends with its parent, and never runs
 // the parent's exit handlers. What the environment names for the client's host and port would
-// take the place of the checked target, so it does not count here.
+// take the place of a checked target, so it does not count for one.
 [[noreturn]] void LoginInChild(const DbLib& lib, const SqlLogin& login, Clock::time_point deadline,
                                pid_t parent, int out) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent)
         _exit(1);
     SqlServerTarget target = CheckSqlServer(login.server, deadline);
-    if (target.verdict != SqlServerTarget::Send) {
+    if (target.verdict == SqlServerTarget::Untrusted ||
+        target.verdict == SqlServerTarget::Unavailable) {
         bool untrusted = target.verdict == SqlServerTarget::Untrusted;
         WriteAll(out, (untrusted ? kNotSent : kFailed) + target.reason);
         _exit(0);
     }
-    unsetenv("TDSHOST");
-    unsetenv("TDSPORT");
+    if (target.verdict == SqlServerTarget::Checked) {
+        unsetenv("TDSHOST");
+        unsetenv("TDSPORT");
+    }
     SqlLogin checked = login;
     checked.server = target.clientName;
     std::string error;

@@ -312,7 +312,7 @@ public:
     SqlServerTarget Of(const std::vector<sockaddr_storage>& addresses) {
         for (const auto& address : addresses)
             if (std::optional<sockaddr_storage> target = Checked(address))
-                return {SqlServerTarget::Send, ClientName(*target), ""};
+                return {SqlServerTarget::Checked, ClientName(*target), ""};
         if (!refusal_.empty())
             return {SqlServerTarget::Untrusted, "", refusal_};
         return {SqlServerTarget::Unavailable, "", reason_};
@@ -366,7 +366,7 @@ SqlServerTarget CheckSqlServer(const std::string& server, Clock::time_point dead
     Place place = PlaceOf(server);
     std::vector<sockaddr_storage> local = LocalAmong(AddressesOf(place.host));
     if (local.empty())
-        return {SqlServerTarget::Send, server, ""};
+        return {SqlServerTarget::Elsewhere, server, ""};
     return LocalCheck(place, deadline).Of(local);
 }
 

@@ -14,13 +14,14 @@ namespace platform {
 
 struct SqlServerTarget {
     enum Verdict {
-        Send,       // clientName is what the client is given
-        Untrusted,  // another user holds the server's socket: no login is sent
-        Unavailable // nothing to log in to (nothing listens, no instance answers, a bad port)
+        Checked,     // on this machine: clientName is the checked "address:port"
+        Elsewhere,   // clientName is the name as given
+        Untrusted,   // another user holds the server's socket: no login is sent
+        Unavailable, // nothing to log in to (nothing listens, no instance answers, a bad port)
     };
-    Verdict verdict = Send;
-    std::string clientName; // the name as given (a server elsewhere), or "address:port"
-    std::string reason;     // why no login is sent, for the other verdicts
+    Verdict verdict = Elsewhere;
+    std::string clientName; // what the client is given
+    std::string reason;     // why no login is sent (Untrusted, Unavailable)
 };
 
 // The target of a server named as the client takes it: "host", "host:port", "[IPv6]:port",

@@ -66,7 +66,7 @@ void BM_CheckServerOnThisMachine(benchmark::State& state) {
     std::string name = host + ":" + std::to_string(server.Port());
     for (auto _ : state) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        if (platform::CheckSqlServer(name, deadline).verdict != platform::SqlServerTarget::Send)
+        if (platform::CheckSqlServer(name, deadline).verdict != platform::SqlServerTarget::Checked)
             state.SkipWithError("the server was not found");
     }
     state.SetLabel(host);

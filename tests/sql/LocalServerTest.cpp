@@ -96,6 +96,22 @@ TEST_F(LocalSqlServer, LocalhostReachesOnlyTheTrustedListenerOfEitherFamily) {
     }
 }
 
+// What the environment names for the client's host and port does not take the place of the
+// checked address and port.
+TEST_F(LocalSqlServer, TheClientGetsTheCheckedPortWhateverTheEnvironmentNames) {
+    TdsTestServer trusted("zelvane", "pw");
+    TdsTestServer foreign("zelvane", "pw", "", TdsTestServer::Answering, {AF_INET, 0, kMember});
+    setenv("TDSHOST", "127.0.0.1", 1);
+    setenv("TDSPORT", std::to_string(foreign.Port()).c_str(), 1);
+    platform::SqlLoginFailure failure;
+    bool accepted = LogIn("127.0.0.1," + std::to_string(trusted.Port()), 15, failure);
+    unsetenv("TDSHOST");
+    unsetenv("TDSPORT");
+    EXPECT_TRUE(accepted) << failure.reason;
+    EXPECT_EQ(trusted.Logins().size(), 1u);
+    EXPECT_EQ(foreign.Connections(), 0u);
+}
+
 struct BrowserCase {
     const char* name;
     uid_t owner; // of the socket the answer comes from
