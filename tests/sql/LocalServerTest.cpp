@@ -72,6 +72,19 @@ TEST_F(LocalSqlServer, TheLoginGoesOnlyToAPortOfRootASystemAccountOrTheCallersUs
     }
 }
 
+// The other ways of naming a loopback listener are checked as well: the unspecified address, which
+// a connection takes to loopback, and an IPv4-mapped IPv6 address.
+TEST_F(LocalSqlServer, EveryNameOfALoopbackListenerIsChecked) {
+    TdsTestServer foreign("zelvane", "pw", "", TdsTestServer::Answering, {AF_INET, 0, kMember});
+    std::string port = std::to_string(foreign.Port());
+    for (const char* host : {"0.0.0.0", "::ffff:127.0.0.1"}) {
+        platform::SqlLoginFailure failure;
+        EXPECT_FALSE(LogIn(std::string(host) + "," + port, 15, failure)) << host;
+        EXPECT_TRUE(failure.untrustedServer) << host << ": " << failure.reason;
+    }
+    EXPECT_EQ(foreign.Connections(), 0u);
+}
+
 // "localhost" names both loopback addresses; the login reaches the trusted listener, whichever
 // family it is on, and never the other user's listener at the same port of the other family.
 TEST_F(LocalSqlServer, LocalhostReachesOnlyTheTrustedListenerOfEitherFamily) {
