@@ -1,6 +1,7 @@
 #include "platform/FreeTds.h"
 
 #include "platform/LoadedLibrary.h"
+#include "platform/SqlServerCheck.h"
 
 #include <sybfront.h>
 // sybfront.h must come first.
@@ -139,15 +140,36 @@ void WriteAll(int fd, const std::string& text) {
     }
 }
 
-// The child's part: one login, its result written to out as "1" or "0" and the reason. The
-// child ends with its parent, and never runs the parent's exit handlers.
-[[noreturn]] void LoginInChild(const DbLib& lib, const SqlLogin& login, pid_t parent, int out) {
+// The first character of the child's answer.
+const char kAccepted = '1';
+const char kFailed = '0';
+const char kNotSent = '2';
+
+// The child's part: the check of the server and one login at the target it gives, the result
+// written to out as its character and the reason. The child ends with its parent, and never runs
+// the parent's exit handlers. What the environment names for the client's host and port would
+// take the place of a checked target, so it does not count for one.
+[[noreturn]] void LoginInChild(const DbLib& lib, const SqlLogin& login, Clock::time_point deadline,
+                               pid_t parent, int out) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent)
         _exit(1);
+    SqlServerTarget target = CheckSqlServer(login.server, deadline);
+    if (target.verdict == SqlServerTarget::Untrusted ||
+        target.verdict == SqlServerTarget::Unavailable) {
+        bool untrusted = target.verdict == SqlServerTarget::Untrusted;
+        WriteAll(out, (untrusted ? kNotSent : kFailed) + target.reason);
+        _exit(0);
+    }
+    if (target.verdict == SqlServerTarget::Checked) {
+        unsetenv("TDSHOST");
+        unsetenv("TDSPORT");
+    }
+    SqlLogin checked = login;
+    checked.server = target.clientName;
     std::string error;
-    bool accepted = LoginOnce(lib, login, error);
-    WriteAll(out, (accepted ? "1" : "0") + error);
+    bool accepted = LoginOnce(lib, checked, error);
+    WriteAll(out, (accepted ? kAccepted : kFailed) + error);
     _exit(0);
 }
 
@@ -185,19 +207,19 @@ void Reap(pid_t child) {
 // server that trickles bytes. The child's answer arrives before its end of the pipe closes, so
 // a pipe still open at the deadline means a child still running, safe to end by its id.
 bool LoginInChildBefore(const DbLib& lib, const SqlLogin& login, Clock::time_point deadline,
-                        const std::string& late, std::string& error) {
+                        const std::string& late, SqlLoginFailure& failure) {
     int pipe[2];
     if (pipe2(pipe, O_CLOEXEC) != 0) {
-        error = NotStarted();
+        failure.reason = NotStarted();
         return false;
     }
     pid_t parent = getpid();
     pid_t child = fork();
     if (child == 0)
-        LoginInChild(lib, login, parent, pipe[1]);
+        LoginInChild(lib, login, deadline, parent, pipe[1]);
     close(pipe[1]);
     if (child < 0) {
-        error = NotStarted();
+        failure.reason = NotStarted();
         close(pipe[0]);
         return false;
     }
@@ -208,11 +230,12 @@ bool LoginInChildBefore(const DbLib& lib, const SqlLogin& login, Clock::time_poi
         kill(child, SIGKILL);
     Reap(child);
     if (!answered || answer.empty()) {
-        error = answered ? "The login ended without a result" : late;
+        failure.reason = answered ? "The login ended without a result" : late;
         return false;
     }
-    error = answer.substr(1);
-    return answer[0] == '1';
+    failure.reason = answer.substr(1);
+    failure.untrustedServer = answer[0] == kNotSent;
+    return answer[0] == kAccepted;
 }
 
 } // namespace
@@ -221,15 +244,15 @@ bool SqlClientAvailable() {
     return LoadedDbLib() != nullptr;
 }
 
-bool SqlClientLogin(const SqlLogin& login, int timeoutSeconds, std::string& error) {
-    error.clear();
+bool SqlClientLogin(const SqlLogin& login, int timeoutSeconds, SqlLoginFailure& failure) {
+    failure = SqlLoginFailure{};
     const DbLib* lib = LoadedDbLib();
     if (!lib) {
-        error = "The SQL Server client library cannot be loaded";
+        failure.reason = "The SQL Server client library cannot be loaded";
         return false;
     }
     if (login.server.empty()) {
-        error = "No server is given";
+        failure.reason = "No server is given";
         return false;
     }
     int seconds = std::max(timeoutSeconds, 1);
@@ -237,11 +260,11 @@ bool SqlClientLogin(const SqlLogin& login, int timeoutSeconds, std::string& erro
     std::string late = "The server did not answer within " + std::to_string(seconds) + " seconds";
     std::unique_lock attempt(gAttemptMutex, deadline);
     if (!attempt.owns_lock()) { // another login of this process took all the time
-        error = late;
+        failure.reason = late;
         return false;
     }
     lib->setLoginTime(seconds);
-    return LoginInChildBefore(*lib, login, deadline, late, error);
+    return LoginInChildBefore(*lib, login, deadline, late, failure);
 }
 
 } // namespace platform

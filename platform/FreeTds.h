@@ -20,12 +20,20 @@ struct SqlLogin {
     std::string application; // the program name the server sees
 };
 
+// Why a login failed: the client's, the server's or the check's reason, and whether the login was
+// not sent at all because another user holds the server's socket on this machine.
+struct SqlLoginFailure {
+    std::string reason;
+    bool untrustedServer = false;
+};
+
 // Logs in once and closes the connection again. True when the server accepted the login (and
-// opened the database, when one is given). Returns within timeoutSeconds (at least 1) whatever
-// the server sends: the login runs in a child process, ended at that time, which closes its
-// connection. At most one login of the process is in flight; a call made while another runs
-// waits for it within its own time. error receives the client's or the server's reason when
-// the result is false.
-bool SqlClientLogin(const SqlLogin& login, int timeoutSeconds, std::string& error);
+// opened the database, when one is given). A server on this machine gets the login only as
+// CheckSqlServer (platform/SqlServerCheck.h) allows, at the address and port it checked. Returns
+// within timeoutSeconds (at least 1) whatever the server sends: the check and the login run in a
+// child process, ended at that time, which closes its connection. At most one login of the
+// process is in flight; a call made while another runs waits for it within its own time.
+// failure receives the reason when the result is false.
+bool SqlClientLogin(const SqlLogin& login, int timeoutSeconds, SqlLoginFailure& failure);
 
 } // namespace platform

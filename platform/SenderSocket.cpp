@@ -18,31 +18,44 @@ struct DiagRequest {
     inet_diag_req_v2 body;
 };
 
-// The lookup of the socket whose own end is from and whose other end is to: the kernel finds
-// an IPv4-mapped IPv6 socket by its IPv4 addresses too.
-DiagRequest RequestFor(const sockaddr_in& from, const sockaddr_in& to, unsigned sequence) {
+// One end of a socket as the lookup takes it: the port and the address in network order.
+void PutEnd(const sockaddr_storage& end, __be16& port, __be32 (&address)[4]) {
+    if (end.ss_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(end);
+        port = v6.sin6_port;
+        std::memcpy(address, &v6.sin6_addr, sizeof v6.sin6_addr);
+    } else {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(end);
+        port = v4.sin_port;
+        std::memcpy(address, &v4.sin_addr, sizeof v4.sin_addr);
+    }
+}
+
+// The lookup of the socket whose source is from and whose destination is to, as the kernel names
+// them: for TCP the socket's own end is from; for UDP it is to. The kernel finds an IPv4-mapped
+// IPv6 socket by its IPv4 addresses too.
+DiagRequest RequestFor(int protocol, const sockaddr_storage& from, const sockaddr_storage& to,
+                       unsigned sequence) {
     DiagRequest request{};
     request.header.nlmsg_len = sizeof request;
     request.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
     request.header.nlmsg_flags = NLM_F_REQUEST;
     request.header.nlmsg_seq = sequence;
-    request.body.sdiag_family = AF_INET;
-    request.body.sdiag_protocol = IPPROTO_TCP;
+    request.body.sdiag_family = static_cast<__u8>(from.ss_family);
+    request.body.sdiag_protocol = static_cast<__u8>(protocol);
     request.body.idiag_states = ~0U;
-    request.body.id.idiag_sport = from.sin_port;
-    request.body.id.idiag_dport = to.sin_port;
-    std::memcpy(request.body.id.idiag_src, &from.sin_addr, sizeof from.sin_addr);
-    std::memcpy(request.body.id.idiag_dst, &to.sin_addr, sizeof to.sin_addr);
+    PutEnd(from, request.body.id.idiag_sport, request.body.id.idiag_src);
+    PutEnd(to, request.body.id.idiag_dport, request.body.id.idiag_dst);
     request.body.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
     request.body.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
     return request;
 }
 
-bool Addresses(int fd, sockaddr_in& local, sockaddr_in& peer) {
+bool Addresses(int fd, sockaddr_storage& local, sockaddr_storage& peer) {
     socklen_t localSize = sizeof local, peerSize = sizeof peer;
     return getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) == 0 &&
            getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) == 0 &&
-           local.sin_family == AF_INET && peer.sin_family == AF_INET;
+           local.ss_family == AF_INET && peer.ss_family == AF_INET;
 }
 
 } // namespace
@@ -55,17 +68,36 @@ SenderLookup::~SenderLookup() {
         close(netlink_);
 }
 
+std::optional<SenderSocket> SenderLookup::SenderOf(int fd) {
+    sockaddr_storage local{}, peer{};
+    if (!Addresses(fd, local, peer))
+        return std::nullopt;
+    DiagRequest request = RequestFor(IPPROTO_TCP, peer, local, ++sequence_);
+    std::optional<Found> found = Ask(&request, sizeof request);
+    if (!found)
+        return std::nullopt;
+    return SenderSocket{found->uid == geteuid(), found->inode};
+}
+
+std::optional<uid_t> SenderLookup::OwnerOf(int protocol, const sockaddr_storage& own,
+                                           const sockaddr_storage& other) {
+    if (own.ss_family != other.ss_family || (own.ss_family != AF_INET && own.ss_family != AF_INET6))
+        return std::nullopt;
+    DiagRequest request = protocol == IPPROTO_UDP ? RequestFor(protocol, other, own, ++sequence_)
+                                                  : RequestFor(protocol, own, other, ++sequence_);
+    std::optional<Found> found = Ask(&request, sizeof request);
+    if (!found)
+        return std::nullopt;
+    return found->uid;
+}
+
 // The kernel answers within the request, so the answer is read without waiting; answers to
 // earlier requests that were not read are passed over.
-std::optional<SenderSocket> SenderLookup::SenderOf(int fd) {
-    sockaddr_in local{}, peer{};
-    if (netlink_ < 0 || !Addresses(fd, local, peer))
-        return std::nullopt;
-    DiagRequest request = RequestFor(peer, local, ++sequence_);
+std::optional<SenderLookup::Found> SenderLookup::Ask(void* request, size_t size) {
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
-    if (sendto(netlink_, &request, sizeof request, 0, reinterpret_cast<sockaddr*>(&kernel),
-               sizeof kernel) != static_cast<ssize_t>(sizeof request))
+    if (netlink_ < 0 || sendto(netlink_, request, size, 0, reinterpret_cast<sockaddr*>(&kernel),
+                               sizeof kernel) != static_cast<ssize_t>(size))
         return std::nullopt;
     alignas(nlmsghdr) char answer[1024];
     for (;;) {
@@ -79,7 +111,7 @@ std::optional<SenderSocket> SenderLookup::SenderOf(int fd) {
             header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
             return std::nullopt; // an error answer: no such socket
         const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
-        return SenderSocket{found->idiag_uid == geteuid(), found->idiag_inode};
+        return Found{found->idiag_uid, found->idiag_inode};
     }
 }
 

@@ -11,6 +11,8 @@ namespace {
 
 const char* const kDownloadPageValue = "SqlClientDownloadPage";
 const char* const kDefaultDownloadPage = "https://www.freetds.org/";
+const char* const kMissingClientNote =
+    "No SQL Server login can be tried: FreeTDS's library (package libsybdb5) cannot be loaded";
 const char* const kMissingClientQuestion =
     "You need to install the Microsoft SQL Server Native Client 2012\n\n"
     "Would you like to be taken to the website to download this now?";
@@ -29,12 +31,18 @@ void OfferClientDownload() {
 
 } // namespace
 
-bool TestSQLServer(bool isPrimary) {
+bool TestSQLServer(bool isPrimary, std::string& note) {
+    note.clear();
     SqlConnectionInfo connection;
     connection.LoadFromRegistry(HKEY_LOCAL_MACHINE, SqlSettingsKey(isPrimary));
     if (!platform::SqlClientAvailable()) {
+        note = kMissingClientNote;
         OfferClientDownload();
         return false;
     }
-    return connection.TestConnection("", 15, true);
+    platform::SqlLoginFailure failure;
+    bool accepted = connection.TryConnection(15, failure);
+    if (failure.untrustedServer)
+        note = failure.reason;
+    return accepted;
 }

@@ -215,8 +215,14 @@ bool frmMain::SoundSystemLoaded() {
     return false;
 }
 
+// What an attempt finds to say (the client is missing, another user holds the server's port) is
+// said once in the event log; the test goes on, as for a server that is not up.
 bool frmMain::SqlServerOnce() {
-    return TestSQLServer(mIsPrimary);
+    std::string note;
+    bool accepted = TestSQLServer(mIsPrimary, note);
+    if (!note.empty() && mSqlServerNotesLogged.insert(note).second)
+        WriteToLogFile(note);
+    return accepted;
 }
 
 // The 1st, 61st, 121st ... failure is logged.

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 
 // The pauses between attempts and the current time; tests put a clock of their own in its place.
@@ -55,6 +56,7 @@ private:
     std::int32_t mAttempt = 0;
     bool mPingNotPermittedLogged = false;
     bool mSoundSystemMissingLogged = false;
+    std::set<std::string> mSqlServerNotesLogged;
     double mWaitTarget = 0;
     ICMP_ECHO_REPLY mPingReply;
     platform::TcpSocket sckReply;

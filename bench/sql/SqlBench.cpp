@@ -1,8 +1,10 @@
 // One attempt of the runner's SQL Server test: loading the sequence's stored connection (done
-// anew every 3 s) and one login against a TDS server on the loopback address; and the save of
-// both sequences' connections that the Tests and Actions dialog's OK does. Goals: a load within
-// 1 ms, a login within 20 ms (next to the 3000 ms pause), a save of both within 50 ms.
+// anew every 3 s), the check of who holds the port of a server on this machine, and one login
+// against a TDS server on the loopback address; and the save of both sequences' connections that
+// the Tests and Actions dialog's OK does. Goals: a load within 1 ms, a check within 1 ms, a login
+// (the check included) within 20 ms (next to the 3000 ms pause), a save of both within 50 ms.
 #include "TdsTestServer.h"
+#include "platform/SqlServerCheck.h"
 #include "shared/CSettings.h"
 #include "shared/modReg2Ini.h"
 #include "shared/toolkit/SqlConnectionInfo.h"
@@ -55,6 +57,21 @@ void BM_LoginAccepted(benchmark::State& state) {
             state.SkipWithError("the login was refused");
 }
 BENCHMARK(BM_LoginAccepted)->Unit(benchmark::kMillisecond);
+
+// The check alone, for an address and for a name that the hosts file gives.
+void BM_CheckServerOnThisMachine(benchmark::State& state) {
+    ScopedRoot root("zelvane-bench");
+    TdsTestServer server("zelvane", "pw");
+    std::string host = state.range(0) == 0 ? "127.0.0.1" : "localhost";
+    std::string name = host + ":" + std::to_string(server.Port());
+    for (auto _ : state) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        if (platform::CheckSqlServer(name, deadline).verdict != platform::SqlServerTarget::Checked)
+            state.SkipWithError("the server was not found");
+    }
+    state.SetLabel(host);
+}
+BENCHMARK(BM_CheckServerOnThisMachine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -184,9 +184,17 @@ bool SqlConnectionInfo::TestConnection(const std::string& connectionString,
 }
 
 bool SqlConnectionInfo::TryConnection(std::int32_t timeoutSeconds, std::string& error) const {
+    platform::SqlLoginFailure failure;
+    bool accepted = TryConnection(timeoutSeconds, failure);
+    error = failure.reason;
+    return accepted;
+}
+
+bool SqlConnectionInfo::TryConnection(std::int32_t timeoutSeconds,
+                                      platform::SqlLoginFailure& failure) const {
     platform::SqlLogin login{ClientServerName(Trimmed(server_)), login_, password_, database_,
                              platform::ProgramFileName()};
-    return platform::SqlClientLogin(login, timeoutSeconds, error);
+    return platform::SqlClientLogin(login, timeoutSeconds, failure);
 }
 
 bool SqlConnectionInfo::IsConfigured() const {

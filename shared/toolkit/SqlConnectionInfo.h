@@ -9,6 +9,8 @@
 // credentials file (platform/Credentials.h) under the name of the root and key.
 #pragma once
 
+#include "platform/FreeTds.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -44,6 +46,9 @@ public:
     // This object's connection as TestConnection("", timeoutSeconds, true) tries it, with the
     // client's or the server's reason in error when it fails. Safe on any thread.
     bool TryConnection(std::int32_t timeoutSeconds, std::string& error) const;
+    // The same, with whether the login was not sent because another user holds the server's
+    // socket on this machine.
+    bool TryConnection(std::int32_t timeoutSeconds, platform::SqlLoginFailure& failure) const;
 
     // A server is set.
     bool IsConfigured() const;

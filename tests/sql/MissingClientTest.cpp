@@ -34,28 +34,31 @@ protected:
 
     TdsTestServer server_{"zelvane", "pw"};
     MessageBoxRecorder boxes_{platform::MessageAnswer::No};
+    std::string note_;
 };
 
 TEST_F(MissingClient, EveryAttemptAsksOnceAndNeverLogsIn) {
     EXPECT_FALSE(platform::SqlClientAvailable());
-    EXPECT_FALSE(TestSQLServer(true));
-    EXPECT_FALSE(TestSQLServer(true));
+    EXPECT_FALSE(TestSQLServer(true, note_));
+    EXPECT_FALSE(TestSQLServer(true, note_));
     ASSERT_EQ(boxes_.shown.size(), 2u);
     EXPECT_EQ(boxes_.shown[0].text, kQuestion);
     EXPECT_EQ(boxes_.shown[0].icon, platform::MessageIcon::Question);
     EXPECT_EQ(boxes_.shown[0].buttons, platform::MessageButtons::YesNo);
     EXPECT_TRUE(server_.Logins().empty());
+    EXPECT_EQ(note_, "No SQL Server login can be tried: FreeTDS's library (package libsybdb5) "
+                     "cannot be loaded");
 }
 
 TEST_F(MissingClient, AsksEvenWithoutAStoredConnection) {
-    EXPECT_FALSE(TestSQLServer(false));
+    EXPECT_FALSE(TestSQLServer(false, note_));
     EXPECT_EQ(boxes_.shown.size(), 1u);
 }
 
 TEST_F(MissingClient, YesOpensTheDownloadPageOfTheSettings) {
     RegSetString(HKEY_LOCAL_MACHINE, kSettingsKey, "SqlClientDownloadPage", MarkingPage(), "");
     boxes_.answer = platform::MessageAnswer::Yes;
-    EXPECT_FALSE(TestSQLServer(true));
+    EXPECT_FALSE(TestSQLServer(true, note_));
     EXPECT_TRUE(WaitUntil([this] { return std::filesystem::exists(At("opened")); }));
 }
 
@@ -67,7 +70,7 @@ TEST_F(MissingClient, AsRootYesOpensNoPageThatOthersCanChange) {
     std::string folder = At("var/lib/Orvanta/Zelvane v1");
     ASSERT_EQ(chmod(folder.c_str(), 02775), 0);
     boxes_.answer = platform::MessageAnswer::Yes;
-    EXPECT_FALSE(TestSQLServer(true));
+    EXPECT_FALSE(TestSQLServer(true, note_));
     ASSERT_EQ(boxes_.shown.size(), 2u);
     EXPECT_EQ(boxes_.shown[1].text, "The programs that \"" + folder +
                                         "/Settings.ini\" names are not started: Zelvane runs as "
@@ -82,7 +85,7 @@ TEST_F(MissingClient, AsRootYesOpensNoPageThatOthersCanChange) {
 
 TEST_F(MissingClient, NoOpensNothing) {
     RegSetString(HKEY_LOCAL_MACHINE, kSettingsKey, "SqlClientDownloadPage", MarkingPage(), "");
-    EXPECT_FALSE(TestSQLServer(true));
+    EXPECT_FALSE(TestSQLServer(true, note_));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_FALSE(std::filesystem::exists(At("opened")));
 }
@@ -101,9 +104,9 @@ TEST_F(MissingClient, AClientInstalledLaterIsPickedUp) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            bool missing = !TestSQLServer(true);
+            bool missing = !TestSQLServer(true, note_);
             setenv("ZELVANE_SQL_CLIENT_LIBRARY", "libsybdb.so.5", 1);
-            bool pickedUp = missing && TestSQLServer(true) && boxes_.shown.size() == 1;
+            bool pickedUp = missing && TestSQLServer(true, note_) && boxes_.shown.size() == 1;
             std::filesystem::remove_all(root_.Path());
             _exit(pickedUp ? 0 : 1);
         },

@@ -1,7 +1,11 @@
 // The SQL Server instance test through the real runner program, as Zelvane starts it.
 #include "SqlFixture.h"
 #include "TdsTestServer.h"
+#include "platform/FileStatus.h"
 #include "tests/runner/RunnerFixture.h"
+#include "tests/support/Wait.h"
+
+#include <gmock/gmock.h>
 
 namespace {
 
@@ -69,6 +73,25 @@ TEST_F(RunnerSql, APortWhereNothingListensKeepsTheRunnerTrying) {
     EXPECT_EQ(listener_.Receive(), ReplyMessage(6, true));
 }
 
+// Another user's server on the stored port gets no login; the runner goes on as for a server that
+// is not up, and the event log says once who holds the port.
+TEST_F(RunnerSql, AnotherUsersPortGetsNoLoginAndTheLogSaysWhoHoldsItOnce) {
+    TdsTestServer foreign("zelvane", "Pa55", "", TdsTestServer::Answering, {AF_INET, 0, kMember});
+    Store(true, "127.0.0.1," + std::to_string(foreign.Port()), "Pa55");
+    runner_test::RunnerProcess runner = StartRunner(SqlCommandLine(true));
+    ASSERT_TRUE(WaitUntil([this] { return !LogLines().empty(); }));
+    std::this_thread::sleep_for(7s); // two more attempts, 3 s apart
+    EXPECT_THAT(LogLines(),
+                testing::ElementsAre(testing::HasSubstr("port " + std::to_string(foreign.Port()) +
+                                                        " of 127.0.0.1: it is held by the user " +
+                                                        platform::UserName(kMember))));
+    EXPECT_EQ(foreign.Connections(), 0u);
+    EXPECT_EQ(listener_.Receive(0ms), std::nullopt);
+    Store(true, Local(), "Pa55");
+    EXPECT_EQ(listener_.Receive(), ReplyMessage(6, true));
+    EXPECT_TRUE(runner.WaitForEnd());
+}
+
 TEST_F(RunnerSql, AMissingClientAsksOncePerAttemptAndNeverLogsIn) {
     const std::string question = "You need to install the Microsoft SQL Server Native Client 2012\n"
                                  "\n"
@@ -85,6 +108,8 @@ TEST_F(RunnerSql, AMissingClientAsksOncePerAttemptAndNeverLogsIn) {
     }
     ASSERT_GE(asked.size(), 3u);
     EXPECT_GE(asked[2] - asked[0], 5500ms);
+    EXPECT_THAT(LogLines(), testing::ElementsAre("No SQL Server login can be tried: FreeTDS's "
+                                                 "library (package libsybdb5) cannot be loaded"));
     EXPECT_TRUE(server_.Logins().empty());
     EXPECT_EQ(listener_.Receive(0ms), std::nullopt);
     EXPECT_FALSE(runner.WaitForEnd(0ms));

@@ -1,5 +1,4 @@
 #include "TdsTestServer.h"
-#include "tests/support/Loopback.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -9,6 +8,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <strings.h>
+#include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -199,17 +199,65 @@ Bytes LoginError(std::uint32_t number, const std::string& text, std::uint32_t ve
     return out;
 }
 
+// A socket that the kernel's socket table shows as the owner's.
+int SocketOf(uid_t owner, int family, int type) {
+    auto before = static_cast<uid_t>(setfsuid(owner));
+    int fd = socket(family, type | SOCK_CLOEXEC, 0);
+    setfsuid(before);
+    return fd;
+}
+
+// The loopback address of the family with the port.
+sockaddr_storage LoopbackAt(int family, int port) {
+    sockaddr_storage address{};
+    if (family == AF_INET6) {
+        auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
+        v6.sin6_family = AF_INET6;
+        v6.sin6_addr = in6addr_loopback;
+        v6.sin6_port = htons(static_cast<std::uint16_t>(port));
+    } else {
+        auto& v4 = reinterpret_cast<sockaddr_in&>(address);
+        v4.sin_family = AF_INET;
+        v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        v4.sin_port = htons(static_cast<std::uint16_t>(port));
+    }
+    return address;
+}
+
+socklen_t SizeOf(int family) {
+    return family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+}
+
+// A bound socket of the owner's (listening, for a stream socket) and its port; -1 when it cannot
+// be had.
+int BoundSocket(const TdsListen& where, int type, int& port) {
+    int fd = SocketOf(where.owner, where.family, type);
+    sockaddr_storage address = LoopbackAt(where.family, where.port);
+    socklen_t size = SizeOf(where.family);
+    int on = 1;
+    if (fd >= 0 && where.family == AF_INET6)
+        setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        (type == SOCK_STREAM && listen(fd, 16) != 0) ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        if (fd >= 0)
+            close(fd);
+        return -1;
+    }
+    port = ntohs(where.family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(address).sin6_port
+                                          : reinterpret_cast<sockaddr_in&>(address).sin_port);
+    return fd;
+}
+
 } // namespace
 
 TdsTestServer::TdsTestServer(std::string user, std::string password, std::string database,
-                             Manner manner)
+                             Manner manner, TdsListen listen)
     : user_(std::move(user)), password_(std::move(password)), database_(std::move(database)),
       manner_(manner) {
-    LoopbackSocket listening = ListenOnLoopback(16);
-    if (listening.fd < 0)
+    listener_ = BoundSocket(listen, SOCK_STREAM, port_);
+    if (listener_ < 0)
         return;
-    listener_ = listening.fd;
-    port_ = listening.port;
     acceptor_ = std::thread(&TdsTestServer::AcceptLoop, this);
 }
 
@@ -357,18 +405,13 @@ bool TdsTestServer::Answer(int connection, unsigned char type, const Bytes& mess
     return false;
 }
 
-SqlBrowserStub::SqlBrowserStub(std::string instance, int tcpPort)
+SqlBrowserStub::SqlBrowserStub(std::string instance, int tcpPort, uid_t owner, Answering answering)
     : instance_(std::move(instance)), tcpPort_(tcpPort) {
-    socket_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(1434);
-    if (socket_ >= 0 && bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(socket_);
-        socket_ = -1;
-    }
-    if (socket_ >= 0)
+    int port = 0;
+    socket_ = BoundSocket({AF_INET, 1434, answering == FromItsPort ? owner : 0}, SOCK_DGRAM, port);
+    answering_ =
+        answering == FromItsPort ? socket_ : BoundSocket({AF_INET, 0, owner}, SOCK_DGRAM, port);
+    if (socket_ >= 0 && answering_ >= 0)
         thread_ = std::thread(&SqlBrowserStub::Loop, this);
 }
 
@@ -376,6 +419,8 @@ SqlBrowserStub::~SqlBrowserStub() {
     stopping_ = true;
     if (thread_.joinable())
         thread_.join();
+    if (answering_ >= 0 && answering_ != socket_)
+        close(answering_);
     if (socket_ >= 0)
         close(socket_);
 }
@@ -402,6 +447,7 @@ void SqlBrowserStub::Loop() {
         Bytes answer{0x05};
         PutLe16(answer, static_cast<std::uint32_t>(text.size()));
         answer.insert(answer.end(), text.begin(), text.end());
-        sendto(socket_, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), size);
+        sendto(answering_, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from),
+               size);
     }
 }

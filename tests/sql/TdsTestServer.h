@@ -1,4 +1,5 @@
-// A small TDS server for the tests, bound to 127.0.0.1 on a free port. It answers PRELOGIN
+// A small TDS server for the tests, bound to 127.0.0.1 (or ::1) on a free port (or one given), its
+// listening socket held by a user of the test's choice. It answers PRELOGIN
 // (encryption not supported), LOGIN7 with a login acknowledgement when the user, password and
 // database match its account and with a login-failed error otherwise, and any SQL batch with
 // DONE. A silent server accepts connections and never answers; a trickling one answers PRELOGIN
@@ -10,8 +11,18 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <sys/socket.h>
+#include <sys/types.h>
 #include <thread>
 #include <vector>
+
+// Where a test server listens, and the user that holds its socket (as the kernel's socket table
+// shows it; a test run as root makes the socket under that user's file-system id).
+struct TdsListen {
+    int family = AF_INET; // 127.0.0.1, or ::1 for AF_INET6
+    int port = 0;         // 0 for one that the system picks
+    uid_t owner = 0;
+};
 
 class TdsTestServer {
 public:
@@ -19,7 +30,7 @@ public:
 
     // The one account that logs in; database "" accepts any database.
     TdsTestServer(std::string user, std::string password, std::string database = "",
-                  Manner manner = Answering);
+                  Manner manner = Answering, TdsListen listen = {});
     ~TdsTestServer();
     TdsTestServer(const TdsTestServer&) = delete;
     TdsTestServer& operator=(const TdsTestServer&) = delete;
@@ -75,15 +86,19 @@ private:
 };
 
 // A stand-in for the SQL Server Browser on UDP 127.0.0.1:1434 that names the TCP port of one
-// instance. Available() is false when the port is taken (tests then skip).
+// instance. Available() is false when the port is taken (tests then skip). Its answers go out
+// from a socket of the owner: its own on port 1434, or, when it answers from elsewhere, another
+// one on a port that the system picks (its socket on 1434 then stays root's).
 class SqlBrowserStub {
 public:
-    SqlBrowserStub(std::string instance, int tcpPort);
+    enum Answering { FromItsPort, FromElsewhere };
+    SqlBrowserStub(std::string instance, int tcpPort, uid_t owner = 0,
+                   Answering answering = FromItsPort);
     ~SqlBrowserStub();
     SqlBrowserStub(const SqlBrowserStub&) = delete;
     SqlBrowserStub& operator=(const SqlBrowserStub&) = delete;
 
-    bool Available() const { return socket_ >= 0; }
+    bool Available() const { return socket_ >= 0 && answering_ >= 0; }
 
 private:
     void Loop();
@@ -91,6 +106,7 @@ private:
     std::string instance_;
     int tcpPort_;
     int socket_ = -1;
+    int answering_ = -1; // the socket the answers go out from
     std::atomic<bool> stopping_{false};
     std::thread thread_;
 };
