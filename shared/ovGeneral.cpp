@@ -41,19 +41,44 @@ void ShellExecuteAndWait(const std::string& file, bool wait) {
         platform::WaitForChild(pid);
 }
 
-std::string RefusalOfProgramsIn(const std::string& file) {
+std::string RootDistrustOf(const std::string& file) {
     if (!platform::RunsAsRoot())
         return "";
     std::string why = platform::WhyOthersMayChange(file);
     if (why.empty())
         return "";
-    std::string refusal =
-        "The programs that \"" + file +
-        "\" names are not started: Zelvane runs as root, and other users can change that file (" +
-        why + ")";
+    std::string distrust =
+        "Zelvane runs as root, and other users can change that file (" + why + ")";
     if (file == IniLocationOf(kSettingsKey).file || file == platform::LocalMachineHivePath())
-        refusal += "; an administrator locks the configuration with \"sudo zelvane-access lock\"";
-    return refusal;
+        distrust += "; an administrator locks the configuration with \"sudo zelvane-access lock\"";
+    return distrust;
+}
+
+std::string RefusalOfProgramsIn(const std::string& file) {
+    std::string distrust = RootDistrustOf(file);
+    return distrust.empty()
+               ? ""
+               : "The programs that \"" + file + "\" names are not started: " + distrust;
+}
+
+std::string RefusalOfFolderIn(const std::string& file, const std::string& what,
+                              const std::string& folder, const std::string& distrust) {
+    return "The " + what + " \"" + folder + "\" that \"" + file +
+           "\" names is not used: " + distrust;
+}
+
+std::string RefusalOfProgram(const std::string& program) {
+    if (!platform::RunsAsRoot())
+        return "";
+    std::string file = platform::FindProgram(program);
+    return file.empty() ? "" : platform::ProgramRefusal(file);
+}
+
+std::string WhyProgramDidNotStart(const std::string& program) {
+    std::string file = platform::FindProgram(program);
+    if (file.empty() || platform::StatusOf(file).Kind == platform::FileKind::None)
+        return "not found";
+    return platform::IsExecutableFile(file) ? "it could not be started" : "not executable";
 }
 
 void LogRefusal(const std::string& refusal) {
