@@ -86,13 +86,25 @@ void LogRefusal(const std::string& refusal) {
     WriteDebugLog(refusal, 1, IndentNone);
 }
 
-bool MayStartProgramsOf(const std::string& file) {
-    std::string refusal = RefusalOfProgramsIn(file);
+namespace {
+
+// True when there is no refusal; otherwise it is logged and shown.
+bool Permits(const std::string& refusal) {
     if (refusal.empty())
         return true;
     LogRefusal(refusal);
     platform::ShowMessageBox(refusal, platform::MessageIcon::Exclamation);
     return false;
+}
+
+} // namespace
+
+bool MayStartProgramsOf(const std::string& file) {
+    return Permits(RefusalOfProgramsIn(file));
+}
+
+bool MayStartProgram(const std::string& program) {
+    return Permits(RefusalOfProgram(program));
 }
 
 SignwellLaunch LaunchSignwell2() {
@@ -107,6 +119,10 @@ SignwellLaunch LaunchSignwell2() {
         WriteDebugLog("Exit ovGeneral:LaunchSignwell2 - Couldn't find Signwell.exe", 10,
                       UnindentBefore);
         return SignwellLaunch::NotInstalled;
+    }
+    if (!MayStartProgram(program)) {
+        WriteDebugLog("Exit ovGeneral:LaunchSignwell2 - Refused", 10, UnindentBefore);
+        return SignwellLaunch::Refused;
     }
     WriteDebugLog("Calling ShellExecuteOpen", 10, IndentNone);
     ShellExecuteAndWait(program, true);

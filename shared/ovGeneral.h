@@ -43,12 +43,16 @@ void LogRefusal(const std::string& refusal);
 // True when the programs that the file names may be started; otherwise the refusal is logged and
 // shown in a message box.
 bool MayStartProgramsOf(const std::string& file);
+// True when root may start the program itself (RefusalOfProgram); otherwise the refusal is logged
+// and shown in a message box.
+bool MayStartProgram(const std::string& program);
 
 enum class SignwellLaunch { Started, NotInstalled, Refused };
 // Finds the automatic-logon utility (the "AppLocation" setting of Orvanta\Utils\Signwell v2,
 // else "Veltrane Shared/Signwell" under the common program files folder), starts it and waits
 // until it ends. NotInstalled when the utility is not there; Refused, with the refusal logged
-// and shown, when the file of that setting may not name programs (MayStartProgramsOf).
+// and shown, when the file of that setting may not name programs (MayStartProgramsOf) or root
+// may not start the utility itself (MayStartProgram).
 SignwellLaunch LaunchSignwell2();
 
 // True when the program runs as a 32-bit process on a 64-bit system.
