@@ -183,13 +183,13 @@ void frmAbout::picLogo_Click() {
         platform::PlayWavFile(sound);
 }
 
+// The program is looked for under the hourglass; a refusal's box shows without it.
 void frmAbout::StartSysInfo() {
     if (!MayStartProgramsOf(platform::LocalMachineHivePath()))
         return;
-    bool started = false;
+    std::string program;
     {
         platform::qt::Hourglass hourglass;
-        std::string program;
         std::string folder;
         if (!RegistryTools::GetKeyValue(platform::HKEY_LOCAL_MACHINE, kMsInfoKey, "PATH",
                                         program) &&
@@ -197,9 +197,10 @@ void frmAbout::StartSysInfo() {
                                        folder) &&
             FileTools::FileExists(platform::JoinPath(folder, kMsInfoProgram)))
             program = platform::JoinPath(folder, kMsInfoProgram);
-        started = !program.empty() && platform::StartProcess(program, {}) != 0;
     }
-    if (!started)
+    if (!program.empty() && !MayStartProgram(program))
+        return;
+    if (program.empty() || platform::StartProcess(program, {}) == 0)
         platform::ShowMessageBox("System Information Is Unavailable At This Time",
                                  platform::MessageIcon::None);
 }

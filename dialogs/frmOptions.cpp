@@ -184,7 +184,7 @@ void frmOptions::cmdOK_Click() {
         Complain(refusal, nullptr); // the focus stays where it is
         return;
     }
-    std::string logFolder = mSettings->LogLocation();
+    std::string logFolder = EventLogFolder().folder;
     mSettings->BeginUpdate();
     mSettings->AlternateSequenceDelay(
         static_cast<std::int32_t>(std::nearbyint(platform::LeadingNumber(delay))));

@@ -48,7 +48,7 @@ void frmTestsAndActions::cmdOK_Click() {
         ComplainSaveFailed(failure); // the dialog stays open with every entry
         return;
     }
-    WriteChangeToLogFile("Tests and Actions Changed", Settings->LogLocation());
+    WriteChangeToLogFile("Tests and Actions Changed", EventLogFolder().folder);
     ChangesMade = true;
     Form_Unload();
     HoverDialog::accept();

@@ -216,12 +216,13 @@ SequenceSteps SequenceEngine::ActionsStart(bool primary) {
     return steps;
 }
 
-SequenceSteps SequenceEngine::ActionLaunched(int index, bool started) {
+SequenceSteps SequenceEngine::ActionLaunched(int index, const std::string& failure) {
     ActionRecord& action = mTables.Actions[static_cast<size_t>(index)];
-    if (!started)
+    if (!failure.empty())
         action.Failed = true;
     action.Launched = true;
-    return {Trace(started ? "Launched OK" : "Failed to Launch"), Do(Kind::RefreshLists)};
+    return {Trace(failure.empty() ? "Launched OK" : "Failed to Launch: " + failure),
+            Do(Kind::RefreshLists)};
 }
 
 // With errors the window keeps its state, so that the red cross stays in view.

@@ -86,8 +86,9 @@ public:
     void TestsEnded();
     // The actions of a sequence start; the answer names each action to launch.
     SequenceSteps ActionsStart(bool primary);
-    // The program of the action started (or could not be started).
-    SequenceSteps ActionLaunched(int index, bool started);
+    // The program of the action started (failure "") or did not, for the reason given ("not
+    // found", say), which the trace adds to its line.
+    SequenceSteps ActionLaunched(int index, const std::string& failure);
     // Every action of the sequence has been launched.
     SequenceSteps ActionsFinished(bool primary);
 

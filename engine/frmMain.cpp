@@ -57,10 +57,14 @@ bool frmMain::Form_Load() {
         return false;
     }
     mSettings = std::make_unique<CSettings>();
-    if (!FileTools::FolderExists(mSettings->LogLocation()))
-        FileTools::CreateFolder(mSettings->LogLocation());
+    LogFolderInForce log = EventLogFolder();
+    if (!FileTools::FolderExists(log.folder))
+        FileTools::CreateFolder(log.folder);
     WriteToLogFile(kAsterisks);
     WriteToLogFile("Zelvane is starting up");
+    for (const std::string& refusal : {log.refusal, DebugPathRefusal()})
+        if (!refusal.empty())
+            LogRefusal(refusal);
     AddTrayIcon();
     if (IsUpdateInformationNewer(UpdateInformationFile(), kSettingsKey))
         mnuUpdateInfo_Click();

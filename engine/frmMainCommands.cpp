@@ -69,7 +69,7 @@ void frmMain::mnuLogOther_Click() {
 
 // Linux cannot ask the viewer to open its window maximised.
 void frmMain::ViewLog(std::int32_t lDate) {
-    std::string path = LogFilePath(mSettings->LogLocation(), DayText(lDate));
+    std::string path = LogFilePath(EventLogFolder().folder, DayText(lDate));
     if (FileTools::FileExists(path))
         OpenOnDesktop(path);
     else

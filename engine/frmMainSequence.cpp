@@ -172,14 +172,20 @@ void frmMain::EnableCommands(bool enabled) {
 }
 
 // Starts the action's program with its command line split into arguments (never through a
-// shell), minimised when the action says so.
+// shell), minimised when the action says so. Root starts no program that others can change: the
+// action fails as one whose program is missing, and the event log says why.
 void frmMain::LaunchAction(int index) {
     const ActionRecord action = mEngine.Tables().Actions[static_cast<size_t>(index)];
+    if (std::string refusal = RefusalOfProgram(action.Data); !refusal.empty()) {
+        LogRefusal(refusal);
+        Apply(mEngine.ActionLaunched(index, "refused for its owner"));
+        return;
+    }
     CoreTools::ProcessInfo info;
     std::int32_t show =
         action.StartMinimized ? CoreTools::kShowMinimisedNoActivate : CoreTools::kShowNormal;
     bool started =
         CoreTools::RunProgram(action.Data, platform::SplitCommandLine(action.CommandLine),
                               action.WaitFor, show, info) != 0;
-    Apply(mEngine.ActionLaunched(index, started));
+    Apply(mEngine.ActionLaunched(index, started ? "" : WhyProgramDidNotStart(action.Data)));
 }

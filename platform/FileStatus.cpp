@@ -177,7 +177,7 @@ FileStatus StatusOf(const std::string& path) {
     struct stat info {};
     if (path.empty() || stat(path.c_str(), &info) != 0)
         return {};
-    return {KindOf(info.st_mode), info.st_size, info.st_mtime};
+    return {KindOf(info.st_mode), info.st_size, info.st_mtime, info.st_uid, info.st_gid};
 }
 
 bool IsExecutableFile(const std::string& path) {
@@ -216,6 +216,20 @@ std::string WhyOthersMayChange(const std::string& path) {
             return why;
     }
     return "";
+}
+
+std::string ProgramRefusal(const std::string& path) {
+    std::string why = WhyOthersMayChange(path);
+    if (why.empty())
+        return "";
+    FileStatus status = StatusOf(path);
+    std::string owner =
+        status.Kind == FileKind::None ? "" : " (owner " + UserName(status.Owner) + ")";
+    return "The program \"" + path + "\"" + owner + " is not started as root: " + why +
+           ". Root starts a program only when the file and every folder above it belong to root "
+           "and only root may write them: an administrator gives them to root (\"sudo chown "
+           "root:\", \"sudo chmod go-w\") or names a copy in a folder of root's, such as "
+           "/usr/local/bin";
 }
 
 } // namespace platform

@@ -1,5 +1,5 @@
-// What a path names: its kind, size and last write time, whether we may run it, whether we may
-// make files beside it, and whether other users may change it.
+// What a path names: its kind, size, last write time, owner and group, whether we may run it,
+// whether we may make files beside it, and whether other users may change it.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,8 @@ struct FileStatus {
     FileKind Kind = FileKind::None; // None: nothing there, or it cannot be examined
     std::int64_t Size = 0;          // bytes
     std::time_t WriteTime = 0;      // the last write, whole seconds
+    uid_t Owner = 0;
+    gid_t Group = 0;
 };
 
 // The status of what path names, symbolic links followed; Kind None for an empty path.
@@ -42,6 +44,12 @@ bool ClosedToItsGroup(const std::string& folder);
 // made there. The answer names the culprit and why, e.g. the folder "/srv/conf" is writable by
 // the group staff.
 std::string WhyOthersMayChange(const std::string& path);
+
+// Why root does not start the program file at path, for a log or a report: "" when only root can
+// change it (WhyOthersMayChange); else a sentence that names the file, its owner, why others
+// could change it and the remedy, e.g. The program "/home/alice/run.sh" (owner alice) is not
+// started as root: the folder "/home/alice" belongs to the user alice; ...
+std::string ProgramRefusal(const std::string& path);
 
 // The name of a user or a group, or its number where the system knows none.
 std::string UserName(uid_t user);

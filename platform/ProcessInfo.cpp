@@ -1,11 +1,13 @@
 #include "platform/ProcessInfo.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <string_view>
 #include <sys/utsname.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -74,6 +76,19 @@ bool RunsAs32BitOn64BitKernel() {
 
 bool RunsAsRoot() {
     return geteuid() == 0;
+}
+
+uid_t EffectiveUser() {
+    return geteuid();
+}
+
+bool InGroup(gid_t group) {
+    if (getegid() == group)
+        return true;
+    std::vector<gid_t> groups(static_cast<size_t>(std::max(getgroups(0, nullptr), 0)));
+    int count = getgroups(static_cast<int>(groups.size()), groups.data());
+    return std::find(groups.begin(), groups.begin() + std::max(count, 0), group) !=
+           groups.begin() + std::max(count, 0);
 }
 
 } // namespace platform

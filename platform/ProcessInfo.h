@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <sys/types.h>
 
 namespace platform {
 
@@ -28,5 +29,11 @@ bool RunsAs32BitOn64BitKernel();
 
 // True when the process runs as root (its effective user).
 bool RunsAsRoot();
+
+// The process's effective user.
+uid_t EffectiveUser();
+
+// True when the process is in the group: its effective group or one of its supplementary groups.
+bool InGroup(gid_t group);
 
 } // namespace platform

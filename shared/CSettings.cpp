@@ -62,11 +62,11 @@ std::string GetText(const std::string& name, const std::string& defaultValue = "
 std::string DefaultPassword() {
     return Md5Hex("");
 }
+} // namespace
+
 std::string DefaultLogLocation() {
     return ProgramFolder() + "/Logs";
 }
-
-} // namespace
 
 CSettings::CSettings() {
     FileTools::CreateFolder(ProgramFolder());

@@ -71,6 +71,9 @@ private:
     std::unique_ptr<RegUpdate> update_; // while an update is open
 };
 
+// The event log's folder when the setting LogLocation is unset.
+std::string DefaultLogLocation();
+
 // The settings key of the program.
 extern const char* const kSettingsKey;
 

@@ -8,6 +8,7 @@
 #include "platform/Text.h"
 #include "shared/CommandLine.h"
 #include "shared/modReg2Ini.h"
+#include "shared/ovGeneral.h"
 #include "shared/toolkit/CoreTools.h"
 #include "shared/toolkit/DateTools.h"
 #include "shared/toolkit/FileTools.h"
@@ -33,16 +34,30 @@ bool Passes(std::int32_t level) {
     return debugLevel == -1 || (level == -1 ? 5 : level) <= debugLevel;
 }
 
-std::string DebugFolder() {
-    if (CoreTools::DebugPath().empty() && !gRegistryConsulted) {
-        gRegistryConsulted = true;
-        std::string folder = RegGetString(HKEY_LOCAL_MACHINE, kMakerKey, "DebugPath", "");
-        if (!folder.empty()) {
-            if (!folder.ends_with('/'))
-                folder += '/';
-            CoreTools::SetDebugPath(folder);
-        }
+std::string gDebugPathRefusal;
+
+// Takes the setting DebugPath, once, unless a folder is set already or root takes the setting as
+// unset (RootDistrustOf), which gDebugPathRefusal then says.
+void ConsultDebugPath() {
+    if (!CoreTools::DebugPath().empty() || gRegistryConsulted)
+        return;
+    gRegistryConsulted = true;
+    std::string file = IniLocationOf(kMakerKey).file;
+    std::string distrust = RootDistrustOf(file); // before anything is read from it
+    std::string folder = RegGetString(HKEY_LOCAL_MACHINE, kMakerKey, "DebugPath", "");
+    if (folder.empty())
+        return;
+    if (!distrust.empty()) {
+        gDebugPathRefusal = RefusalOfFolderIn(file, "trace folder", folder, distrust);
+        return;
     }
+    if (!folder.ends_with('/'))
+        folder += '/';
+    CoreTools::SetDebugPath(folder);
+}
+
+std::string DebugFolder() {
+    ConsultDebugPath();
     if (!CoreTools::DebugPath().empty())
         return CoreTools::DebugPath();
     return FileTools::GetSpecialFolder(FileTools::WindowsFolder) + "/DebugFiles/";
@@ -113,6 +128,11 @@ void WriteDebugLog(const std::string& message, std::int32_t level, std::int32_t 
                 reason);
     if (indentAction == IndentAfter)
         ++gIndentation;
+}
+
+std::string DebugPathRefusal() {
+    ConsultDebugPath();
+    return gDebugPathRefusal;
 }
 
 std::string WhereNotWritten(const std::string& folder, const std::string& file) {

@@ -29,6 +29,11 @@ void SayOnce(const std::string& text);
 // \"<folder>\"".
 std::string WhereNotWritten(const std::string& folder, const std::string& file);
 
+// Why the trace does not go to the folder that the setting DebugPath names: root takes the
+// setting as unset where another user can change its file (RootDistrustOf). "" when the setting
+// is used, unset, or a folder was set before it was consulted.
+std::string DebugPathRefusal();
+
 // Sets the debug level at start-up, unless one is already set: from the switch "/DEBUG" in the
 // program's argument text ("=MAX" 10, "=NORMAL" or "=MEDIUM" 5, "=NONE" or "=OFF" 0, anything
 // else 10), or else from the registry value "DebugMode" of HKEY_LOCAL_MACHINE\SOFTWARE\Orvanta.

@@ -8,6 +8,16 @@
 #include <cstdint>
 #include <string>
 
+// The folder that the event log goes to, and why not the one that the setting LogLocation names.
+struct LogFolderInForce {
+    std::string folder;
+    std::string refusal; // "" when the setting is used
+};
+// The setting LogLocation, or its default where root takes the setting as unset: when another
+// user can change the settings file (RootDistrustOf), or, for a folder other than the default,
+// that folder (platform::WhyOthersMayChange). The refusal then says why, for the event log.
+LogFolderInForce EventLogFolder();
+
 void WriteToLogFile(const std::string& message);
 // The entry of a saved change of the settings: the change between two empty lines, in the event
 // log of the folder in force when the change was made.

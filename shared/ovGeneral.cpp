@@ -41,19 +41,44 @@ void ShellExecuteAndWait(const std::string& file, bool wait) {
         platform::WaitForChild(pid);
 }
 
-std::string RefusalOfProgramsIn(const std::string& file) {
+std::string RootDistrustOf(const std::string& file) {
     if (!platform::RunsAsRoot())
         return "";
     std::string why = platform::WhyOthersMayChange(file);
     if (why.empty())
         return "";
-    std::string refusal =
-        "The programs that \"" + file +
-        "\" names are not started: Zelvane runs as root, and other users can change that file (" +
-        why + ")";
+    std::string distrust =
+        "Zelvane runs as root, and other users can change that file (" + why + ")";
     if (file == IniLocationOf(kSettingsKey).file || file == platform::LocalMachineHivePath())
-        refusal += "; an administrator locks the configuration with \"sudo zelvane-access lock\"";
-    return refusal;
+        distrust += "; an administrator locks the configuration with \"sudo zelvane-access lock\"";
+    return distrust;
+}
+
+std::string RefusalOfProgramsIn(const std::string& file) {
+    std::string distrust = RootDistrustOf(file);
+    return distrust.empty()
+               ? ""
+               : "The programs that \"" + file + "\" names are not started: " + distrust;
+}
+
+std::string RefusalOfFolderIn(const std::string& file, const std::string& what,
+                              const std::string& folder, const std::string& distrust) {
+    return "The " + what + " \"" + folder + "\" that \"" + file +
+           "\" names is not used: " + distrust;
+}
+
+std::string RefusalOfProgram(const std::string& program) {
+    if (!platform::RunsAsRoot())
+        return "";
+    std::string file = platform::FindProgram(program);
+    return file.empty() ? "" : platform::ProgramRefusal(file);
+}
+
+std::string WhyProgramDidNotStart(const std::string& program) {
+    std::string file = platform::FindProgram(program);
+    if (file.empty() || platform::StatusOf(file).Kind == platform::FileKind::None)
+        return "not found";
+    return platform::IsExecutableFile(file) ? "it could not be started" : "not executable";
 }
 
 void LogRefusal(const std::string& refusal) {
@@ -61,13 +86,25 @@ void LogRefusal(const std::string& refusal) {
     WriteDebugLog(refusal, 1, IndentNone);
 }
 
-bool MayStartProgramsOf(const std::string& file) {
-    std::string refusal = RefusalOfProgramsIn(file);
+namespace {
+
+// True when there is no refusal; otherwise it is logged and shown.
+bool Permits(const std::string& refusal) {
     if (refusal.empty())
         return true;
     LogRefusal(refusal);
     platform::ShowMessageBox(refusal, platform::MessageIcon::Exclamation);
     return false;
+}
+
+} // namespace
+
+bool MayStartProgramsOf(const std::string& file) {
+    return Permits(RefusalOfProgramsIn(file));
+}
+
+bool MayStartProgram(const std::string& program) {
+    return Permits(RefusalOfProgram(program));
 }
 
 SignwellLaunch LaunchSignwell2() {
@@ -82,6 +119,10 @@ SignwellLaunch LaunchSignwell2() {
         WriteDebugLog("Exit ovGeneral:LaunchSignwell2 - Couldn't find Signwell.exe", 10,
                       UnindentBefore);
         return SignwellLaunch::NotInstalled;
+    }
+    if (!MayStartProgram(program)) {
+        WriteDebugLog("Exit ovGeneral:LaunchSignwell2 - Refused", 10, UnindentBefore);
+        return SignwellLaunch::Refused;
     }
     WriteDebugLog("Calling ShellExecuteOpen", 10, IndentNone);
     ShellExecuteAndWait(program, true);

@@ -2,6 +2,7 @@
 // PATH) names it, the mail and web links through a recording opener, and the logo sound.
 #include "dialogs/frmAbout.h"
 #include "DialogFixture.h"
+#include "platform/FileStatus.h"
 #include "platform/Locations.h"
 #include "shared/ProductInfo.h"
 #include "tests/support/SoundFiles.h"
@@ -152,6 +153,22 @@ TEST_F(About, AsRootAHiveThatOthersCanChangeStartsNothing) {
                             hive +
                             "\" is writable by every user); an administrator locks the "
                             "configuration with \"sudo zelvane-access lock\""));
+    EXPECT_THAT(Record(), IsEmpty());
+}
+
+// Root starts no program that another user may change, though root's own hive names it.
+TEST_F(About, AsRootAProgramThatOthersCanChangeIsNotStarted) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    std::string program = Program("msinfo", "MSINFO32");
+    ASSERT_EQ(chown(program.c_str(), kOtherMember, kOtherMember), 0);
+    Hive(kLocation + At("msinfo") + "\"\n");
+    ClickSysInfo();
+    ASSERT_EQ(boxes_.Texts().size(), 1u);
+    EXPECT_TRUE(boxes_.Texts()[0].starts_with(
+        "The program \"" + program + "\" (owner " + platform::UserName(kOtherMember) +
+        ") is not started as root: the file \"" + program + "\" belongs to the user "))
+        << boxes_.Texts()[0];
     EXPECT_THAT(Record(), IsEmpty());
 }
 

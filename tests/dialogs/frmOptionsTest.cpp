@@ -203,6 +203,25 @@ TEST_F(Options, ANewLogFolderIsCreatedAndTheOldFolderLogsTheChange) {
     EXPECT_TRUE(std::filesystem::is_empty(newFolder));
 }
 
+// Root's dialog shows and saves a shared configuration as it stands, but the entry of the change
+// goes where root's event log goes, never into a folder that a member named.
+TEST_F(Options, AsRootTheChangeOfASharedConfigurationIsLoggedInTheDefaultFolder) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    std::string membersFolder = At("member's logs");
+    std::filesystem::create_directories(membersFolder);
+    ASSERT_EQ(chown(membersFolder.c_str(), kOtherMember, kOtherMember), 0);
+    MachineWideFolder(At("var/lib/Orvanta/Zelvane v1")); // shared
+    Settings("LogLocation=" + membersFolder + "\n");
+    Open();
+    EXPECT_EQ(TextOf(dialog_.get(), "txtLogPath"), membersFolder);
+    Click(dialog_.get(), "cmdOK");
+    EXPECT_FALSE(dialog_->isVisible());
+    EXPECT_THAT(SettingsText(), HasSubstr("LogLocation=" + membersFolder + "\r\n"));
+    EXPECT_THAT(LogLines(), ElementsAre("", "Program Settings Changed", ""));
+    EXPECT_TRUE(std::filesystem::is_empty(membersFolder));
+}
+
 TEST_F(Options, ALogFolderThatCannotBeCreatedIsRefused) {
     WriteFile(At("a file"), "");
     std::string before = SettingsText();

@@ -200,6 +200,26 @@ TEST_F(TestsAndActionsOK, AFailedCheckWritesNothingAndFocusesTheField) {
     }
 }
 
+// Root's dialog saves a shared configuration, but the entry of the change goes where root's event
+// log goes, never into a folder that a member named.
+TEST_F(TestsAndActionsOK, AsRootTheChangeOfASharedConfigurationIsLoggedInTheDefaultFolder) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    std::string membersFolder = At("member's logs");
+    std::filesystem::create_directories(membersFolder);
+    ASSERT_EQ(chown(membersFolder.c_str(), kOtherMember, kOtherMember), 0);
+    MachineWideFolder(At("var/lib/Orvanta/Zelvane v1")); // shared
+    MachineWideFolder(LogFolder());
+    WriteSettings("LogLocation=" + membersFolder +
+                  "\r\nPrimaryTest3Enabled=1\r\nPrimaryTest3Data=10\r\nPrimaryActionCount=1\r\n"
+                  "PrimaryAction1Name=Desk\r\n");
+    Open();
+    ClickOn(Button("cmdOK"));
+    EXPECT_TRUE(dialog_->ChangesMade);
+    EXPECT_THAT(LogLines(), ElementsAre("", "Tests and Actions Changed", ""));
+    EXPECT_TRUE(std::filesystem::is_empty(membersFolder));
+}
+
 TEST_F(TestsAndActionsOK, EnterInAFieldRunsTheChecks) {
     WriteSettings("PrimaryTest0Enabled=1\r\n");
     Open();

@@ -280,15 +280,15 @@ TEST_F(Engine, TheActionsOfASequenceLaunchInOrderAndErrorsKeepTheWindow) {
     EXPECT_EQ(JournalOf(engine_.ActionsStart(true)),
               (Journal{"Starting Primary action sequence", "status: Primary Sequence Started",
                        "> launch 0", "> launch 1"}));
-    engine_.ActionLaunched(0, true);
-    engine_.ActionLaunched(1, true);
+    engine_.ActionLaunched(0, "");
+    engine_.ActionLaunched(1, "");
     EXPECT_EQ(JournalOf(engine_.ActionsFinished(true)),
               (Journal{"> minimise", "Primary action sequence finished"}));
     SequenceSteps alternate = engine_.ActionsStart(false);
     EXPECT_NE(std::find_if(alternate.begin(), alternate.end(),
                            [](const SequenceStep& step) { return step.What == Kind::ShowBanner; }),
               alternate.end());
-    engine_.ActionLaunched(2, false);
+    engine_.ActionLaunched(2, "not found");
     EXPECT_EQ(JournalOf(engine_.ActionsFinished(false)),
               Journal{"Alternate action sequence finished WITH ERRORS"});
     EXPECT_TRUE(engine_.Tables().Actions[2].Failed && engine_.Tables().Actions[2].Launched);

@@ -1,6 +1,7 @@
 // The whole start-up path: Zelvane with real runners, offscreen, on a fresh root.
 #include "ClosedConnections.h"
 #include "ProgramFixture.h"
+#include "platform/FileStatus.h"
 #include "shared/ReplyMessage.h"
 #include "shared/TesterCommandLine.h"
 #include "shared/modZelvane.h"
@@ -131,6 +132,45 @@ TEST_F(Zelvane, AsRootAConfigurationThatOthersCanChangeStartsNoProgram) {
         ReadFile(At("var/log/DebugFiles/Zelvane." + DateTools::TodayText() + ".log"));
     EXPECT_EQ(Occurrences(trace, "Not launched: " + action), 1u);
     EXPECT_EQ(Occurrences(trace, "Launching"), 0u);
+    EXPECT_TRUE(Record().empty());
+}
+
+// Root's Zelvane takes nothing that decides a path from a configuration that others can change:
+// the event log and the trace go to their default folders, no folder is made where the settings
+// say, nothing starts, and the event log says why once, though the runners write to it too.
+TEST_F(Zelvane, AsRootASharedConfigurationMakesNoFolderItNamesAndSaysWhyOnce) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as a member";
+    EnableTest(true, 3, "0");
+    AddAction(true, "x;id>" + At("p") + ";#", Script("action"));
+    const std::string logFolder = At("etc/bash_completion.d");
+    settings_->LogLocation(logFolder);
+    const std::string traceSettings = At("var/lib/Orvanta/Settings.ini");
+    WriteFile(traceSettings, "[General]\nDebugPath=" + At("trace") + "\n");
+    ASSERT_EQ(chown(traceSettings.c_str(), kOtherMember, kOtherMember), 0); // the member's
+    std::string configuration = At("var/lib/Orvanta/Zelvane v1");
+    ASSERT_EQ(chmod(configuration.c_str(), 02775), 0); // shared
+
+    pid_t pid = Start();
+    ASSERT_TRUE(WaitForLine("Primary action sequence finished WITH ERRORS"));
+    ASSERT_TRUE(Stop(pid)); // the message box is still open
+    for (const char* made : {"etc", "trace", "p"})
+        EXPECT_FALSE(std::filesystem::exists(At(made))) << made;
+    EXPECT_EQ(CountLogLines("The log folder \"" + logFolder + "\" that \"" + SettingsFile() +
+                            "\" names is not used: Zelvane runs as root, and other users can "
+                            "change that file (the folder \"" +
+                            configuration +
+                            "\" is writable by the group root); an administrator locks the "
+                            "configuration with \"sudo zelvane-access lock\""),
+              1);
+    EXPECT_EQ(CountLogLines("The trace folder \"" + At("trace") + "\" that \"" + traceSettings +
+                            "\" names is not used: Zelvane runs as root, and other users can "
+                            "change that file (the file \"" +
+                            traceSettings + "\" belongs to the user " +
+                            platform::UserName(kOtherMember) + ")"),
+              1);
+    EXPECT_EQ(CountLogLines("Test Success: Primary Wait for Time"), 1);
+    EXPECT_NE(ReadFile(At("var/log/DebugFiles/Zelvane." + DateTools::TodayText() + ".log")), "");
     EXPECT_TRUE(Record().empty());
 }
 

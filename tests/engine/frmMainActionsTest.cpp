@@ -1,5 +1,7 @@
 // Starting the actions of a sequence, the alternate countdown and the banner.
 #include "MainWindowFixture.h"
+#include "platform/FileStatus.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/MessageBoxRecorder.h"
 
 #include <QApplication>
@@ -67,6 +69,98 @@ TEST_F(Actions, AsRootAConfigurationThatAnotherUserOwnsStartsNoAction) {
     EXPECT_EQ(boxes.shown[0].icon, platform::MessageIcon::Exclamation);
     EXPECT_EQ(CountLogLines(boxes.shown[0].text), 2);
     EXPECT_TRUE(Record().empty());
+}
+
+// The trace says why each action failed to launch, after the words it has always had.
+TEST_F(Actions, AnActionThatFailsToLaunchSaysWhyInTheTrace) {
+    CoreTools::SetDebugLevel(10);
+    WriteFile(At("scripts/plain"), "#!/bin/sh\n");
+    ASSERT_EQ(chmod(At("scripts/plain").c_str(), 0644), 0);
+    struct Case {
+        const char* name;
+        std::string program;
+        std::string traced; // after "Launching <program>, "
+    };
+    const Case cases[] = {
+        {"a missing file", At("scripts/missing"), "Failed to Launch: not found"},
+        {"a name on no folder of the PATH", "zelvane-missing-program",
+         "Failed to Launch: not found"},
+        {"a file that may not be run", At("scripts/plain"), "Failed to Launch: not executable"},
+        {"a folder", At("scripts"), "Failed to Launch: not executable"},
+        {"a script", Script("present"), "Launched OK"},
+    };
+    for (const Case& c : cases)
+        AddAction(true, c.name, c.program, "", true);
+    ASSERT_TRUE(Load());
+
+    std::string trace = TraceText();
+    for (const Case& c : cases) {
+        size_t launching = trace.find("Launching " + c.program + ", \r\n");
+        ASSERT_NE(launching, std::string::npos) << c.name;
+        size_t next = trace.find("\r\n", launching) + 2;
+        std::string line = trace.substr(next, trace.find("\r\n", next) - next);
+        EXPECT_TRUE(line.ends_with(" " + c.traced)) << c.name << ": " << line;
+    }
+}
+
+// Root starts no program that anyone else can change, as sshd and cron judge their files: such an
+// action fails as a missing program does, and the event log names the file, its owner and the
+// remedy. Root's own program in root's own folders starts.
+TEST_F(Actions, AsRootAProgramThatOthersCanChangeFailsAsAMissingOne) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    CoreTools::SetDebugLevel(10);
+    const std::string member = platform::UserName(kOtherMember);
+    std::string membersProgram = Script("member's");
+    ASSERT_EQ(chown(membersProgram.c_str(), kOtherMember, kOtherMember), 0);
+    std::string groupsProgram = Script("group's");
+    ASSERT_EQ(chown(groupsProgram.c_str(), 0, kTestGroup), 0);
+    ASSERT_EQ(chmod(groupsProgram.c_str(), 0775), 0);
+    std::string inMembersFolder = At("member/run");
+    WriteFile(inMembersFolder, ReadFile(membersProgram));
+    ASSERT_EQ(chmod(inMembersFolder.c_str(), 0755), 0);
+    ASSERT_EQ(chown(At("member").c_str(), kOtherMember, kOtherMember), 0);
+    std::string link = At("scripts/link");
+    ASSERT_EQ(symlink(membersProgram.c_str(), link.c_str()), 0);
+    struct Case {
+        std::string program;
+        std::string owner;
+        std::string why; // "" when it starts
+    };
+    const Case cases[] = {
+        {membersProgram, member,
+         "the file \"" + membersProgram + "\" belongs to the user " + member},
+        {groupsProgram, "root",
+         "the file \"" + groupsProgram + "\" is writable by the group " +
+             platform::GroupName(kTestGroup)},
+        {inMembersFolder, "root",
+         "the folder \"" + At("member") + "\" belongs to the user " + member},
+        {link, member, "the file \"" + membersProgram + "\" belongs to the user " + member},
+        {Script("root's"), "root", ""},
+    };
+    for (const Case& c : cases)
+        AddAction(true, c.program, c.program, "", true);
+    ASSERT_TRUE(Load());
+
+    EXPECT_EQ(RecordOf(1), std::vector<std::string>{"start root's"});
+    EXPECT_EQ(CountLogLines("Primary action sequence finished WITH ERRORS"), 1);
+    EXPECT_FALSE(window_->isMinimized());
+    std::string trace = TraceText();
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        const Case& c = cases[n];
+        EXPECT_EQ(IconOf("lvwPrimaryActions", "i" + std::to_string(n + 1)),
+                  c.why.empty() ? "GREENTICK" : "REDCROSS")
+            << c.program;
+        std::string refusal =
+            "The program \"" + c.program + "\" (owner " + c.owner +
+            ") is not started as root: " + c.why +
+            ". Root starts a program only when the file and every folder above it belong to root "
+            "and only root may write them: an administrator gives them to root (\"sudo chown "
+            "root:\", \"sudo chmod go-w\") or names a copy in a folder of root's, such as "
+            "/usr/local/bin";
+        EXPECT_EQ(CountLogLines(refusal), c.why.empty() ? 0 : 1) << c.program;
+    }
+    EXPECT_EQ(Occurrences(trace, "Failed to Launch: refused for its owner"), 4u);
 }
 
 TEST_F(Actions, ASequenceWithoutErrorsMinimisesTheWindow) {

@@ -167,6 +167,21 @@ TEST_F(Commands, TodaysLogOpensInTheViewer) {
                                          "arg " + LogFile()));
 }
 
+// Root views the event log where root's event log goes, never a file in a folder that a member
+// named in a shared configuration.
+TEST_F(Commands, AsRootTodaysLogOfASharedConfigurationIsTheDefaultFolders) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    std::string membersFolder = At("member's logs");
+    WriteFile(membersFolder + "/" + DateTools::TodayText() + ".log", "the member's\r\n");
+    ASSERT_EQ(chown(membersFolder.c_str(), kOtherMember, kOtherMember), 0);
+    settings_->LogLocation(membersFolder);
+    MachineWideFolder(At("var/lib/Orvanta/Zelvane v1")); // shared
+    ASSERT_TRUE(Load());
+    ClickLink("lblViewTodaysLog");
+    EXPECT_THAT(RecordOf(2), ElementsAre("start xdg-open", "arg " + LogFile()));
+}
+
 TEST_F(Commands, TodayWithoutALogSaysSo) {
     settings_->LogLocation(At("empty logs"));
     ASSERT_TRUE(Load());

@@ -1,11 +1,14 @@
 #include "shared/DebugTrace.h"
+#include "platform/FileStatus.h"
 #include "platform/ProcessInfo.h"
 #include "shared/EventLog.h"
 #include "shared/modReg2Ini.h"
 #include "shared/toolkit/CoreTools.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/RootFixture.h"
 
+#include <functional>
 #include <regex>
 #include <vector>
 
@@ -117,6 +120,65 @@ TEST_F(DebugTrace, TheSettingsFolderGetsItsSlash) {
             return CoreTools::DebugPath() == At("chosen/");
         })) << ending;
         EXPECT_TRUE(std::filesystem::exists(TraceFile(At("chosen/")))) << ending;
+    }
+}
+
+// Root takes the trace folder as unset where another user can change the file that names it:
+// the trace goes to its default folder, no folder is made where the setting says, and the
+// refusal says why. Root's own file is followed, and so is any other user's file by that user.
+TEST_F(DebugTrace, RootTakesNoTraceFolderFromAFileThatOthersCanChange) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    const std::string file = At("var/lib/Orvanta/Settings.ini");
+    const std::string folder = At("var/lib/Orvanta");
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        uid_t user;      // who traces: root (0) or the member
+        std::string why; // "" when the setting is used
+    };
+    auto own = [&](uid_t user) {
+        return [&, user] { ASSERT_EQ(chown(file.c_str(), user, user), 0); };
+    };
+    const std::string other = platform::UserName(kOtherMember);
+    for (const Case& c : {
+             Case{"root's file", [] {}, 0, ""},
+             Case{"a member's file", own(kOtherMember), 0,
+                  "the file \"" + file + "\" belongs to the user " + other},
+             Case{"a folder that the group may write",
+                  [&] { ASSERT_EQ(chmod(folder.c_str(), 0775), 0); }, 0,
+                  "the folder \"" + folder + "\" is writable by the group " +
+                      platform::GroupName(0)},
+             Case{"the member's own file, for the member", own(kOtherMember), kOtherMember, ""},
+         }) {
+        for (const char* made : {"chosen", "var/log"})
+            std::filesystem::remove_all(At(made));
+        WriteFile(file, "[General]\nDebugPath=" + At("chosen") + "\n");
+        chmod(root_.Path().c_str(), 0755);
+        ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+        ASSERT_EQ(chown(file.c_str(), 0, 0), 0);
+        c.spoil();
+        std::string refusal;
+        if (!c.why.empty())
+            refusal = "The trace folder \"" + At("chosen") + "\" that \"" + file +
+                      "\" names is not used: Zelvane runs as root, and other users can change "
+                      "that file (" +
+                      c.why + ")";
+        if (c.user != 0) { // a folder of the member's own
+            std::filesystem::create_directories(At("chosen"));
+            ASSERT_EQ(chown(At("chosen").c_str(), c.user, c.user), 0);
+        }
+        EXPECT_TRUE(InChild([&] {
+            if (c.user != 0 && !BecomeUser(c.user, {kTestGroup}))
+                return false;
+            CoreTools::SetDebugPath("");
+            CoreTools::SetDebugLevel(10);
+            WriteDebugLog("traced", 5, IndentNone);
+            return DebugPathRefusal() == refusal;
+        })) << c.name;
+        std::string traced = c.why.empty() ? At("chosen/") : At("var/log/DebugFiles/");
+        EXPECT_TRUE(std::filesystem::exists(TraceFile(traced))) << c.name;
+        EXPECT_EQ(std::filesystem::exists(At("chosen")), c.why.empty()) << c.name;
     }
 }
 

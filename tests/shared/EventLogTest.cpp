@@ -1,9 +1,12 @@
 #include "shared/EventLog.h"
+#include "platform/FileStatus.h"
 #include "shared/DebugTrace.h"
 #include "shared/toolkit/CoreTools.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/RootFixture.h"
 
+#include <fcntl.h>
+#include <functional>
 #include <regex>
 
 namespace {
@@ -66,10 +69,10 @@ TEST_F(EventLog, AMissingFolderLosesTheLineButNothingElse) {
     EXPECT_FALSE(std::filesystem::exists(LogFolder()));
 }
 
-// In the shared set-up a member leads the day's log to a file that only root may write: through
-// her link in a log folder of her own, in a new log folder of hers that takes the old one's
-// place, or through her link in place of the log folder. Root's log writes nothing there, and the
-// trace says once which file was not written and why.
+// In the shared set-up a member leads the day's log to a file that only root may write: in a new
+// log folder of hers that takes the old one's place, or through her link in place of the log
+// folder (a log folder of her own root does not take at all, below). Root's log writes nothing
+// there, and the trace says once which file was not written and why.
 TEST_F(EventLog, NoMemberLeadsRootsLogIntoAnotherFile) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to act as a member";
@@ -86,10 +89,6 @@ TEST_F(EventLog, NoMemberLeadsRootsLogIntoAnotherFile) {
     };
     const std::string ownFolder = At("own logs"); // a folder of the member's
     for (const Case& c : {
-             Case{"her link in a log folder of her own", ownFolder,
-                  [&] {
-                      return symlink(rootsFile.c_str(), (ownFolder + "/" + today).c_str()) == 0;
-                  }},
              Case{"her new log folder in the old one's place", LogFolder(),
                   [&] {
                       return rename(LogFolder().c_str(), (LogFolder() + ".old").c_str()) == 0 &&
@@ -131,6 +130,130 @@ TEST_F(EventLog, NoMemberLeadsRootsLogIntoAnotherFile) {
                   1u)
             << c.name << "\n"
             << trace;
+    }
+}
+
+// Root takes the log folder from the settings only where nobody else can change the settings
+// file or that folder: otherwise the log goes to its default folder and the refusal says why.
+// Any other user's log goes where the settings say.
+TEST_F(EventLog, RootTakesTheLogFolderOnlyFromWhatOthersCannotChange) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as a member";
+    const std::string configuration = At("var/lib/Orvanta/Zelvane v1");
+    const std::string chosen = At("chosen");
+    const std::string group = platform::GroupName(kTestGroup);
+    const std::string lock =
+        "; an administrator locks the configuration with \"sudo zelvane-access lock\"";
+    struct Case {
+        const char* name;
+        mode_t configurationMode; // shared 02775, locked 02755
+        std::string logFolder;    // LogLocation
+        std::function<void()> plant;
+        uid_t user;          // who writes: root (0) or the member
+        std::string refusal; // "" when the setting is used
+    };
+    auto folderRefusal = [&](const std::string& folder, const std::string& why) {
+        return "The log folder \"" + folder +
+               "\" is not used: Zelvane runs as root, and other users can change that folder (" +
+               why +
+               "); an administrator gives it to root, writable by root alone, or chooses "
+               "another in Options";
+    };
+    auto ownedBy = [&](uid_t user, mode_t mode) {
+        return [&, user, mode] {
+            std::filesystem::create_directories(chosen);
+            ASSERT_EQ(chown(chosen.c_str(), user, kTestGroup), 0);
+            ASSERT_EQ(chmod(chosen.c_str(), mode), 0);
+        };
+    };
+    for (const Case& c : {
+             Case{"root's folder in a locked configuration", 02755, chosen, ownedBy(0, 0755), 0,
+                  ""},
+             Case{"root's folder in a shared configuration", 02775, chosen, ownedBy(0, 0755), 0,
+                  "The log folder \"" + chosen + "\" that \"" + SettingsFile() +
+                      "\" names is not used: Zelvane runs as root, and other users can change "
+                      "that file (the folder \"" +
+                      configuration + "\" is writable by the group " + group + ")" + lock},
+             Case{"a member's folder", 02755, chosen, ownedBy(kOtherMember, 0755), 0,
+                  folderRefusal(chosen, "the folder \"" + chosen + "\" belongs to the user " +
+                                            platform::UserName(kOtherMember))},
+             Case{"root's folder that its group may write", 02755, chosen, ownedBy(0, 02775), 0,
+                  folderRefusal(chosen,
+                                "the folder \"" + chosen + "\" is writable by the group " + group)},
+             Case{"a missing folder where everyone may make it", 02755, chosen + "/logs",
+                  ownedBy(0, 0777), 0,
+                  folderRefusal(chosen + "/logs",
+                                "the folder \"" + chosen + "\" is writable by every user")},
+             Case{"the member's own folder in a shared configuration, for the member", 02775,
+                  chosen, ownedBy(kOtherMember, 0755), kOtherMember, ""},
+         }) {
+        for (const std::string& folder : {chosen, LogFolder()})
+            std::filesystem::remove_all(folder);
+        MachineWideFolder(configuration, c.configurationMode);
+        MachineWideFolder(LogFolder());
+        WriteFile(SettingsFile(), "[General]\nLogLocation=" + c.logFolder + "\n");
+        c.plant();
+        bool taken = InChild([&] {
+            if (c.user != 0 && !BecomeUser(c.user, {kTestGroup}))
+                return false;
+            LogFolderInForce log = EventLogFolder();
+            WriteToLogFile("written");
+            return log.refusal == c.refusal &&
+                   log.folder == (c.refusal.empty() ? c.logFolder : LogFolder());
+        });
+        EXPECT_TRUE(taken) << c.name;
+        std::string written = c.refusal.empty() ? c.logFolder : LogFolder();
+        EXPECT_NE(ReadFile(written + "/" + DateTools::TodayText() + ".log").find("\twritten\r\n"),
+                  std::string::npos)
+            << c.name;
+        EXPECT_EQ(std::filesystem::exists(c.logFolder + "/" + DateTools::TodayText() + ".log"),
+                  c.refusal.empty())
+            << c.name;
+    }
+}
+
+// A user outside the group of the configuration's log folder is told who can let them write it;
+// a member, or any user of a folder of their own choosing, is not sent to the group.
+TEST_F(EventLog, AUserOutsideTheGroupIsToldThatAnAdministratorAddsThem) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as other users";
+    const std::string user = platform::UserName(kMember);
+    const std::string group = platform::GroupName(kTestGroup);
+    struct Case {
+        const char* name;
+        std::vector<gid_t> groups; // of the user who writes
+        mode_t logFolderMode;
+        std::string logFolder; // LogLocation, "" for the default
+        std::string remedy;    // after the reason
+    };
+    for (const Case& c : {
+             Case{"a user outside the group",
+                  {},
+                  02775,
+                  "",
+                  "; an administrator adds the user " + user + " to the group " + group +
+                      " (\"sudo adduser " + user + " " + group + "\")"},
+             Case{"a member, where the group may not write", {kTestGroup}, 02755, "", ""},
+             Case{"a user outside the group, in another folder", {}, 02775, At("chosen"), ""},
+         }) {
+        std::filesystem::remove_all(At("chosen"));
+        MachineWideFolder(At("var/lib/Orvanta/Zelvane v1"), 02755);
+        MachineWideFolder(LogFolder(), c.logFolderMode);
+        MachineWideFolder(At("chosen"), c.logFolderMode);
+        WriteFile(SettingsFile(),
+                  c.logFolder.empty() ? "" : "[General]\nLogLocation=" + c.logFolder + "\n");
+        std::string errors = At("errors.txt");
+        ASSERT_TRUE(InChild([&] {
+            int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (file < 0 || dup2(file, STDERR_FILENO) < 0 || !BecomeUser(kMember, c.groups))
+                return false;
+            WriteToLogFile("lost");
+            return true;
+        })) << c.name;
+        std::string folder = c.logFolder.empty() ? LogFolder() : c.logFolder;
+        EXPECT_EQ(ReadFile(errors), "The event log cannot be written in the folder \"" + folder +
+                                        "\": Permission denied" + c.remedy + "\n")
+            << c.name;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "shared/ovGeneral.h"
+#include "platform/FileStatus.h"
 #include "shared/CSettings.h"
 #include "shared/DebugTrace.h"
 #include "shared/EventLog.h"
@@ -98,6 +99,20 @@ TEST_F(General, RootStartsNoProgramThatOthersCouldHaveNamed) {
     ASSERT_EQ(chmod(folder.c_str(), 02755), 0);
     EXPECT_EQ(LaunchSignwell2(), SignwellLaunch::Started);
     EXPECT_EQ(ReadFile(At("sw/marker")), "ran\n");
+
+    // Root's file names the utility, but a member may change the utility itself.
+    std::filesystem::remove(At("sw/marker"));
+    ASSERT_EQ(chown(At("sw").c_str(), kOtherMember, kOtherMember), 0);
+    boxes.shown.clear();
+    EXPECT_EQ(LaunchSignwell2(), SignwellLaunch::Refused);
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_TRUE(boxes.Texts()[0].starts_with(
+        "The program \"" + At("sw/Signwell2") +
+        "\" (owner root) is not started as root: the folder \"" + At("sw") +
+        "\" belongs to the user " + platform::UserName(kOtherMember) + ". "))
+        << boxes.Texts()[0];
+    EXPECT_EQ(CountLogLines(boxes.Texts()[0]), 1);
+    EXPECT_FALSE(std::filesystem::exists(At("sw/marker")));
 }
 
 // An executable file is started itself; anything else goes to the desktop's opener.
