@@ -1,5 +1,7 @@
 #include "platform/FileStatus.h"
 
+#include "platform/ProcessInfo.h"
+
 #include <cerrno>
 #include <climits>
 #include <deque>
@@ -156,11 +158,6 @@ std::string Weakness(const WayEntry& entry, bool strict) {
     if (info.st_mode & S_IWGRP)
         return what + " is writable by the group " + GroupName(info.st_gid);
     return "";
-}
-
-// Whether the group is our effective group or one of our supplementary groups.
-bool InGroup(gid_t group) {
-    return getegid() == group || group_member(group) != 0;
 }
 
 } // namespace

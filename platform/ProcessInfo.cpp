@@ -83,12 +83,7 @@ uid_t EffectiveUser() {
 }
 
 bool InGroup(gid_t group) {
-    if (getegid() == group)
-        return true;
-    std::vector<gid_t> groups(static_cast<size_t>(std::max(getgroups(0, nullptr), 0)));
-    int count = getgroups(static_cast<int>(groups.size()), groups.data());
-    return std::find(groups.begin(), groups.begin() + std::max(count, 0), group) !=
-           groups.begin() + std::max(count, 0);
+    return getegid() == group || group_member(group) != 0;
 }
 
 } // namespace platform
