@@ -102,6 +102,13 @@ private:
 // write the folder. False when it cannot; reason, when given, then receives why.
 bool AppendToFile(const std::string& path, const std::string& text, std::string* reason = nullptr);
 
+// Makes the folder that path names, and those missing on the way to it, as a writer goes to a
+// file (above): one folder at a time, through no link that a writer would not follow, so that no
+// folder is made where another user's link leads. What is made follows the umask (0777 less it),
+// and takes the group of a set-group-ID folder above it. False when the folder is not there
+// afterwards; reason, when given, then receives why.
+bool MakeFolder(const std::string& path, std::string* reason = nullptr);
+
 // Receives one line of text, once per file and process, when a file is not read because it is
 // not a regular file or is too large, or not written because it is reached through another
 // user's link, is not a regular file or has more than one name that cannot be removed, naming
