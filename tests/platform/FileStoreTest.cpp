@@ -1,12 +1,14 @@
 #include "platform/FileStore.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/RootFixture.h"
+#include "tests/support/TracedChild.h"
 
 #include <fcntl.h>
 #include <functional>
 #include <gmock/gmock.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -417,6 +419,76 @@ TEST_F(FileStore, NothingAtALogsNameSilencesIt) {
             EXPECT_EQ(ReadFile(log), "new\n") << c.name << ", writer " << writer;
         }
     }
+}
+
+// An append that cannot be made fails and says why; it never reports a line that it did not
+// write. Here, each time the writer removes a name that a member added to the day's log, the
+// member has given the log's name to another file of hers with two names before the writer looks
+// again: the race that her tight loop wins now and then, won every time.
+TEST_F(FileStore, AnAppendThatKeepsMeetingASecondNameFailsWithItsReason) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as a member";
+    MachineWideFolder(At("conf")); // the log folders: every member writes
+    const std::string log = Beside("day.log");
+    std::filesystem::create_directories(At("own"));
+    ASSERT_EQ(chown(At("own").c_str(), kOtherMember, kOtherMember), 0);
+    int planted = 0;
+    auto plant = [&] { // a file of hers, in her own folder and at the log's name
+        const std::string pin = At("own/pin" + std::to_string(planted++));
+        return InChild([&] {
+            int fd = -1;
+            return BecomeUser(kOtherMember, {kTestGroup}) &&
+                   (fd = open(pin.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0664)) >= 0 &&
+                   close(fd) == 0 && link(pin.c_str(), log.c_str()) == 0;
+        });
+    };
+    ASSERT_TRUE(plant());
+
+    EXPECT_TRUE(InTracedChild(
+        [&] {
+            std::string reason;
+            return !platform::AppendToFile(log, "line\n", &reason) &&
+                   reason == "another process kept replacing it";
+        },
+        SYS_unlinkat, plant));
+    EXPECT_GT(planted, 2);
+    for (const auto& pin : std::filesystem::directory_iterator(At("own")))
+        EXPECT_EQ(ReadFile(pin.path()), "") << pin.path();
+}
+
+// One deadline per change: a change that starts again, since the file was replaced while it
+// waited, keeps the time already spent. A member who replaces the settings each time a save has
+// taken the writers' lock keeps it from saving for 10 seconds in all, however long she goes on
+// (here half a minute), and the save then fails with the usual reason, the file as she left it.
+TEST_F(FileStore, AChangeThatKeepsStartingAgainGivesUpInTime) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as a member";
+    MachineWideFolder(At("conf")); // the shared set-up: every member writes
+    WriteFile(File(), "old\n");
+    ASSERT_EQ(chmod(File().c_str(), 0664), 0);
+    const auto herLast = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int replaced = 0;
+    auto replace = [&] {
+        const std::string text = "theirs " + std::to_string(++replaced) + "\n";
+        return InChild([&] {
+                   const std::string theirs = Beside("theirs");
+                   if (!BecomeUser(kOtherMember, {kTestGroup}))
+                       return false;
+                   WriteFile(theirs, text);
+                   return rename(theirs.c_str(), File().c_str()) == 0;
+               }) &&
+               std::chrono::steady_clock::now() < herLast;
+    };
+
+    EXPECT_TRUE(InTracedChild(
+        [&] {
+            std::string reason;
+            return !Append(File(), "new", &reason) &&
+                   reason == "another process has been writing it for too long; try again later";
+        },
+        SYS_flock, replace));
+    EXPECT_GT(replaced, 1);
+    EXPECT_EQ(ReadFile(File()), "theirs " + std::to_string(replaced) + "\n");
 }
 
 // A group that this process may give a file: any for root, else one of its own groups other
