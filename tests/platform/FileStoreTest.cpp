@@ -505,8 +505,8 @@ std::optional<gid_t> AnotherGroup() {
 }
 
 // A replacement keeps the old file's read and write bits and (outside a set-group-ID folder) its
-// group, but never a set-user-ID,
-// set-group-ID, sticky or execute bit (a member's program at the file's place, saved by root).
+// group, but never a set-user-ID, set-group-ID, sticky or execute bit (a member's program at the
+// file's place, saved by root).
 TEST_F(FileStore, AReplacedFileKeepsItsReadAndWriteBitsAndGroup) {
     auto group = AnotherGroup();
     if (!group)
