@@ -379,7 +379,8 @@ TEST_F(FileStore, ANameAddedToAFileStopsNoWriterAndGetsNothing) {
 }
 
 // What a member puts at a log's name that keeps appends out (a pipe, a folder, a file of theirs
-// that they hold a lease on) is moved aside: the log begins afresh, for root and other members.
+// that they hold a lease on or that only they may write) is moved aside: the log begins afresh,
+// for root and other members.
 TEST_F(FileStore, NothingAtALogsNameSilencesIt) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to act as several users";
@@ -403,6 +404,10 @@ TEST_F(FileStore, NothingAtALogsNameSilencesIt) {
              Case{"a file under a lease", asMember([&] {
                       int fd = open(log.c_str(), O_RDONLY | O_CREAT | O_EXCL, 0666);
                       return fd >= 0 && fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+                  })},
+             Case{"a file that only she may write", asMember([&] {
+                      int fd = open(log.c_str(), O_RDONLY | O_CREAT | O_EXCL, 0600);
+                      return fd >= 0 && close(fd) == 0;
                   })},
          }) {
         for (uid_t writer : {uid_t{0}, kMember}) {
