@@ -1,5 +1,6 @@
 #include "dialogs/DialogControls.h"
 
+#include "platform/FileStatus.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
 #include "platform/qt/Twips.h"
@@ -163,13 +164,19 @@ void ComplainSaveFailed(const SaveFailure& failure) {
                              platform::MessageIcon::Critical);
 }
 
+std::string CannotSaveSentence(const SaveFailure& failure) {
+    std::string sentence = "You can look at these settings but not save them: the folder \"" +
+                           failure.file + "\" cannot be written (" + failure.reason + ").";
+    if (platform::ClosedToItsGroup(failure.file))
+        sentence += " An administrator can share the configuration (sudo zelvane-access share).";
+    return sentence;
+}
+
 void NoteWhenSettingsCannotBeSaved(QWidget* window) {
     SaveFailure failure;
     if (MaySave(kSettingsKey, failure))
         return;
-    QString sentence =
-        QString::fromStdString("You can look at these settings but not save them: the folder \"" +
-                               failure.file + "\" cannot be written (" + failure.reason + ").");
+    QString sentence = QString::fromStdString(CannotSaveSentence(failure));
     const int margin = Twips(120);
     const int width = window->width() - 2 * margin;
     QLabel* label = NewLabel(window, "lblCannotSave", sentence, {});

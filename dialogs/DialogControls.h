@@ -81,6 +81,10 @@ void Complain(const std::string& text, QWidget* focus);
 // could not be written and the reason.
 void ComplainSaveFailed(const SaveFailure& failure);
 
+// The sentence that tells a user who cannot save the settings why: the folder and the reason, and
+// where the configuration is locked to a member of its group, that an administrator can share it.
+std::string CannotSaveSentence(const SaveFailure& failure);
+
 // When the user cannot save the settings, the window says so when it opens: one sentence below
 // its controls, in a band by which it grows, and its description for screen readers.
 void NoteWhenSettingsCannotBeSaved(QWidget* window);

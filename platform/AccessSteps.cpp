@@ -1,6 +1,7 @@
 #include "platform/AccessSteps.h"
 
 #include "platform/FileStatus.h"
+#include "platform/FileStore.h"
 #include "platform/FolderWalk.h"
 #include "platform/TemporaryName.h"
 
@@ -9,16 +10,23 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
+#include <span>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace platform {
 namespace {
 
-// Opening never waits (a pipe with no writer) and never takes a terminal.
-constexpr int kOpenFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
+// Opening never follows a link and never takes a terminal. It waits only where that is wanted:
+// for a regular file, whose opening waits for nothing but another process's lease.
+constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
 // A file gets read and write bits only.
 constexpr mode_t kFileBits = 0666;
+// Where the kernel keeps an access ACL and a folder's default ACL.
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+constexpr const char* kDefaultAcl = "system.posix_acl_default";
 
 std::string ErrorText(int error) {
     return std::strerror(error);
@@ -77,14 +85,38 @@ std::string WalkFailureText(const WalkFailure& failure) {
                                     : name + ": " + ErrorText(failure.error);
 }
 
+// Why what is at a place is moved aside: the kind in its new name, and what is said.
+struct Aside {
+    const char* kind;
+    std::string what;
+};
+
+const Aside kTooLarge{"too-large", "larger than 1 MiB"};
+
+// Why what a file's place holds (not a link) is not copied.
+std::optional<Aside> NotCopied(const struct stat& info) {
+    if (!S_ISREG(info.st_mode))
+        return Aside{"not-a-file", "not a regular file"};
+    if (info.st_nlink > 1)
+        return Aside{"more-names", "a file with more than one name"};
+    if (static_cast<size_t>(info.st_size) > kLargestFile)
+        return kTooLarge;
+    return std::nullopt;
+}
+
+std::optional<Aside> NotAFolder(const struct stat& info) {
+    if (S_ISDIR(info.st_mode))
+        return std::nullopt;
+    return Aside{"not-a-folder", "not a folder"};
+}
+
 // Moves what is at name in folder aside, as "<name>.<kind>.XXXXXX", and says so.
-bool MoveAside(int folder, const std::string& name, const std::string& path,
-               const std::string& kind, const std::string& what, const SayLine& say,
-               std::string& reason) {
+bool MoveAside(int folder, const std::string& name, const std::string& path, const Aside& aside,
+               const SayLine& say, std::string& reason) {
     for (int tries = 0; tries < kTemporaryNameTries; ++tries) {
-        std::string aside = TemporaryName(name + "." + kind + ".");
-        if (renameat2(folder, name.c_str(), folder, aside.c_str(), RENAME_NOREPLACE) == 0) {
-            say(path + ": " + what + ", moved aside to \"" + aside + "\"");
+        std::string moved = TemporaryName(name + "." + aside.kind + ".");
+        if (renameat2(folder, name.c_str(), folder, moved.c_str(), RENAME_NOREPLACE) == 0) {
+            say(path + ": " + aside.what + ", moved aside to \"" + moved + "\"");
             return true;
         }
         if (errno != EEXIST) {
@@ -97,10 +129,11 @@ bool MoveAside(int folder, const std::string& name, const std::string& path,
 }
 
 // Clears the place of a file or folder of what may not stay there: another user's link (removed)
-// and what is of another kind (moved aside). True when the place is then free (missing) or holds
-// what is wanted or a link of root's.
-bool ClearPlace(int folder, const std::string& name, const std::string& path, bool wantFolder,
-                Entry& entry, const SayLine& say, std::string& reason) {
+// and what refuse names a reason for (moved aside). True when the place is then free (missing) or
+// holds what is wanted or a link of root's.
+bool ClearPlace(int folder, const std::string& name, const std::string& path,
+                std::optional<Aside> (*refuse)(const struct stat&), Entry& entry,
+                const SayLine& say, std::string& reason) {
     if (!LookAt(folder, name, entry, reason))
         return false;
     if (entry.missing)
@@ -117,13 +150,37 @@ bool ClearPlace(int folder, const std::string& name, const std::string& path, bo
         entry.missing = true;
         return true;
     }
-    bool right = wantFolder ? S_ISDIR(entry.info.st_mode) : S_ISREG(entry.info.st_mode);
-    if (right)
+    std::optional<Aside> aside = refuse(entry.info);
+    if (!aside)
         return true;
-    entry.missing =
-        wantFolder ? MoveAside(folder, name, path, "not-a-folder", "not a folder", say, reason)
-                   : MoveAside(folder, name, path, "not-a-file", "not a regular file", say, reason);
+    entry.missing = MoveAside(folder, name, path, *aside, say, reason);
     return entry.missing;
+}
+
+// True when what fd holds has the ACL (a file system without ACLs has none).
+bool HasAcl(int fd, const char* attribute) {
+    return fgetxattr(fd, attribute, nullptr, 0) > 0;
+}
+
+// Removes the access ACL of what fd holds, and a folder's default ACL, saying each. True when
+// none is left.
+bool RemoveAcls(int fd, bool folder, const std::string& path, const SayLine& say,
+                std::string& reason) {
+    struct Acl {
+        const char* attribute;
+        const char* kind;
+    };
+    static constexpr Acl kAcls[] = {{kAccessAcl, "access"}, {kDefaultAcl, "default"}};
+    for (const Acl& acl : std::span(kAcls, folder ? 2 : 1)) {
+        if (!HasAcl(fd, acl.attribute))
+            continue;
+        if (fremovexattr(fd, acl.attribute) != 0) {
+            reason = ErrorText(errno);
+            return false;
+        }
+        say(path + ": its " + acl.kind + " ACL is removed");
+    }
+    return true;
 }
 
 bool GiveOwnership(int fd, Ownership ownership, std::string& reason) {
@@ -134,24 +191,31 @@ bool GiveOwnership(int fd, Ownership ownership, std::string& reason) {
     return false;
 }
 
-bool CopyBytes(int from, int to, std::string& reason) {
+enum class Copy { Done, TooLarge, Failed };
+
+// Copies the bytes, at most kLargestFile of them: a file that has grown larger since it was
+// looked at is not written out.
+Copy CopyBytes(int from, int to, std::string& reason) {
     char buffer[65536];
-    for (;;) {
+    for (size_t total = 0;;) {
         ssize_t got = read(from, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) {
             if (got < 0)
                 reason = ErrorText(errno);
-            return got == 0;
+            return got == 0 ? Copy::Done : Copy::Failed;
         }
+        total += static_cast<size_t>(got);
+        if (total > kLargestFile)
+            return Copy::TooLarge;
         for (ssize_t done = 0; done < got;) {
             ssize_t put = write(to, buffer + done, static_cast<size_t>(got - done));
             if (put < 0 && errno == EINTR)
                 continue;
             if (put < 0) {
                 reason = ErrorText(errno);
-                return false;
+                return Copy::Failed;
             }
             done += put;
         }
@@ -181,15 +245,50 @@ Descriptor MakeTemporary(int folder, const std::string& name, Ownership ownershi
     return Descriptor();
 }
 
+// The owner, group and mode as ls names them: "root:zelvane 2755".
+std::string OwnerAndMode(const struct stat& info) {
+    char mode[16];
+    std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(info.st_mode & 07777));
+    return UserName(info.st_uid) + ":" + GroupName(info.st_gid) + " " + mode;
+}
+
+// Calls each with every name in the folder but "." and "..".
+void ForEachName(int folder, const std::function<void(const std::string&)>& each) {
+    DIR* list = fdopendir(dup(folder));
+    if (!list)
+        return;
+    rewinddir(list);
+    while (const dirent* item = readdir(list)) {
+        std::string name = item->d_name;
+        if (name != "." && name != "..")
+            each(name);
+    }
+    closedir(list);
+}
+
+const char* KindOf(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISLNK(mode))
+        return "a link";
+    return S_ISREG(mode) ? "a file" : "a special file";
+}
+
+// Why others than root may change what info describes: its owner and mode, or "" when it is
+// root's and none but root (and the group, with groupWrites) may write it. A link counts by its
+// owner, since its own mode says nothing.
+std::string NotRootsAlone(const struct stat& info, bool groupWrites) {
+    mode_t othersWrite = S_ISLNK(info.st_mode) ? 0 : groupWrites ? S_IWOTH : S_IWGRP | S_IWOTH;
+    if (info.st_uid == 0 && !(info.st_mode & othersWrite))
+        return "";
+    return OwnerAndMode(info);
+}
+
 } // namespace
 
 std::string OwnerAndModeOf(int fd) {
     struct stat info {};
-    if (fstat(fd, &info) != 0)
-        return "";
-    char mode[16];
-    std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(info.st_mode & 07777));
-    return UserName(info.st_uid) + ":" + GroupName(info.st_gid) + " " + mode;
+    return fstat(fd, &info) == 0 ? OwnerAndMode(info) : "";
 }
 
 void SayChange(const std::string& path, const std::string& before, int fd, const SayLine& say) {
@@ -210,7 +309,7 @@ OwnedFolder OwnFolder(int parent, const std::string& name, const std::string& pa
                       Ownership ownership, const SayLine& say, std::string& reason) {
     OwnedFolder owned;
     Entry entry;
-    if (!ClearPlace(parent, name, path, true, entry, say, reason))
+    if (!ClearPlace(parent, name, path, NotAFolder, entry, say, reason))
         return owned;
     if (entry.missing) {
         if (mkdirat(parent, name.c_str(), 0700) == 0)
@@ -234,7 +333,9 @@ OwnedFolder OwnFolder(int parent, const std::string& name, const std::string& pa
         return owned;
     if (!entry.missing)
         owned.before = OwnerAndModeOf(owned.folder.get());
-    if (!GiveOwnership(owned.folder.get(), ownership, reason))
+    // An ACL's mask stands for the group's bits, so the ACLs go before the mode is given.
+    if (!RemoveAcls(owned.folder.get(), true, path, say, reason) ||
+        !GiveOwnership(owned.folder.get(), ownership, reason))
         owned.folder = Descriptor();
     return owned;
 }
@@ -242,63 +343,104 @@ OwnedFolder OwnFolder(int parent, const std::string& name, const std::string& pa
 bool RenewFile(int folder, const std::string& name, const std::string& path, Ownership ownership,
                bool make, const SayLine& say, std::string& reason) {
     Entry entry;
-    if (!ClearPlace(folder, name, path, false, entry, say, reason))
+    if (!ClearPlace(folder, name, path, NotCopied, entry, say, reason))
         return false;
     if (!entry.missing && S_ISLNK(entry.info.st_mode)) {
         say(path + ": a link of root's, left as it is");
         return true;
     }
-    if (entry.missing && !make)
-        return true;
     Descriptor source;
     if (!entry.missing) {
+        // A regular file: the opening waits for nothing but another process's lease.
         source = OpenSeen(folder, name, O_RDONLY, entry, reason);
-        if (!source.valid())
+        if (!source.valid() &&
+            !MoveAside(folder, name, path, {"unreadable", "cannot be opened (" + reason + ")"}, say,
+                       reason))
             return false;
     }
+    if (!source.valid() && !make)
+        return true;
     std::string temporary;
     Descriptor copy = MakeTemporary(folder, name, ownership, temporary, reason);
     if (!copy.valid())
         return false;
-    bool copied = !source.valid() || CopyBytes(source.get(), copy.get(), reason);
-    if (copied && (fsync(copy.get()) != 0 ||
-                   renameat(folder, temporary.c_str(), folder, name.c_str()) != 0)) {
+    Copy copied = Copy::Done;
+    if (!RemoveAcls(copy.get(), false, path, say, reason))
+        copied = Copy::Failed;
+    else if (source.valid())
+        copied = CopyBytes(source.get(), copy.get(), reason);
+    if (copied == Copy::Done && (fsync(copy.get()) != 0 ||
+                                 renameat(folder, temporary.c_str(), folder, name.c_str()) != 0)) {
         reason = ErrorText(errno);
-        copied = false;
+        copied = Copy::Failed;
     }
-    if (!copied) {
+    if (copied != Copy::Done) {
         unlinkat(folder, temporary.c_str(), 0);
-        return false;
+        return copied == Copy::TooLarge && MoveAside(folder, name, path, kTooLarge, say, reason);
     }
-    if (source.valid())
+    if (source.valid()) {
+        if (HasAcl(source.get(), kAccessAcl))
+            say(path + ": its access ACL is removed");
         SayChange(path, OwnerAndModeOf(source.get()), copy.get(), say);
+    }
     return true;
 }
 
 void ShareFilesWithGroup(int folder, const std::string& folderPath,
                          const std::function<bool(const std::string&)>& take, gid_t group,
                          const SayLine& say) {
-    DIR* list = fdopendir(dup(folder));
-    if (!list)
-        return;
-    rewinddir(list);
-    while (const dirent* item = readdir(list)) {
-        std::string name = item->d_name;
-        if (name == "." || name == ".." || !take(name))
-            continue;
-        Descriptor file(openat(folder, name.c_str(), O_RDONLY | kOpenFlags));
+    ForEachName(folder, [&](const std::string& name) {
+        if (!take(name))
+            return;
+        // A pipe with no writer, or a lease, keeps nothing waiting.
+        Descriptor file(openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | kOpenFlags));
         struct stat info {};
         if (!file.valid() || fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
             info.st_nlink != 1)
+            return;
+        std::string path = folderPath + "/" + name;
+        std::string reason;
+        mode_t mode = (info.st_mode & kFileBits) | S_IRGRP | S_IWGRP;
+        std::string before = OwnerAndMode(info);
+        if (RemoveAcls(file.get(), false, path, say, reason) &&
+            (info.st_gid != group || (info.st_mode & 07777) != mode) &&
+            fchown(file.get(), static_cast<uid_t>(-1), group) == 0 && fchmod(file.get(), mode) == 0)
+            SayChange(path, before, file.get(), say);
+    });
+}
+
+void SayOthersLeftovers(int folder, const std::string& folderPath, const SayLine& say) {
+    ForEachName(folder, [&](const std::string& name) {
+        struct stat info {};
+        if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && info.st_uid != 0)
+            say(folderPath + "/" + name + ": not part of the configuration, owned by the user " +
+                UserName(info.st_uid) + " (" + KindOf(info.st_mode) + ", " + OwnerAndMode(info) +
+                "); left as it is");
+    });
+}
+
+std::string WhyNotRootsAlone(const std::vector<LockedPlace>& places) {
+    for (const LockedPlace& place : places) {
+        size_t slash = place.path.rfind('/');
+        FolderWalk walk(0, false);
+        Descriptor folder =
+            walk.Open(AT_FDCWD, place.folder ? place.path : place.path.substr(0, slash + 1));
+        if (!folder.valid() && walk.Failure().error == ENOENT)
             continue;
-        mode_t mode = (info.st_mode & kFileBits) | S_IWGRP;
-        if (info.st_gid == group && (info.st_mode & 07777) == mode)
+        if (!folder.valid())
+            return "\"" + place.path + "\": " + WalkFailureText(walk.Failure());
+        struct stat info {};
+        int looked = place.folder ? fstat(folder.get(), &info)
+                                  : fstatat(folder.get(), place.path.substr(slash + 1).c_str(),
+                                            &info, AT_SYMLINK_NOFOLLOW);
+        if (looked != 0 && errno == ENOENT)
             continue;
-        std::string before = OwnerAndModeOf(file.get());
-        if (fchown(file.get(), static_cast<uid_t>(-1), group) == 0 && fchmod(file.get(), mode) == 0)
-            SayChange(folderPath + "/" + name, before, file.get(), say);
+        if (looked != 0)
+            return "\"" + place.path + "\": " + ErrorText(errno);
+        if (std::string owner = NotRootsAlone(info, place.groupWrites); !owner.empty())
+            return "\"" + place.path + "\" is " + owner;
     }
-    closedir(list);
+    return "";
 }
 
 } // namespace platform

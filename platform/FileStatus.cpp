@@ -158,6 +158,11 @@ std::string Weakness(const WayEntry& entry, bool strict) {
     return "";
 }
 
+// Whether the group is our effective group or one of our supplementary groups.
+bool InGroup(gid_t group) {
+    return getegid() == group || group_member(group) != 0;
+}
+
 } // namespace
 
 std::string UserName(uid_t user) {
@@ -190,6 +195,14 @@ int FolderWriteError(const std::string& path) {
     if (!S_ISDIR(info.st_mode))
         return ENOTDIR;
     return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+bool ClosedToItsGroup(const std::string& folder) {
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != 0 ||
+        !(info.st_mode & S_ISGID) || (info.st_mode & S_IWGRP) || !InGroup(info.st_gid))
+        return false;
+    return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0 && errno == EACCES;
 }
 
 std::string WhyOthersMayChange(const std::string& path) {

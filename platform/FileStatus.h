@@ -28,6 +28,11 @@ bool IsExecutableFile(const std::string& path);
 // save would make the missing ones.
 int FolderWriteError(const std::string& path);
 
+// Whether we may not make files in the folder only because its group may not write it, as in a
+// folder of the machine-wide configuration while it is locked: a set-group-ID folder of root's,
+// whose group is one of ours, without the group's write bit.
+bool ClosedToItsGroup(const std::string& folder);
+
 // Why users other than root and ourselves could change the file that path names, or put another
 // in its place: "" when none can. As sshd looks at its users' files, every folder from "/" down
 // to the one that holds the file, every link on the way and the file itself must belong to root

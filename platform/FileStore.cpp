@@ -21,8 +21,6 @@
 namespace platform {
 namespace {
 
-// Far beyond any real configuration.
-constexpr size_t kLargestFile = size_t{1} << 20;
 // Opening never waits (a pipe with no writer) and never takes a terminal.
 constexpr int kOpenFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 // A name opened to be looked at only: a link is opened itself.

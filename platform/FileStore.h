@@ -36,6 +36,7 @@
 // larger file) counts as a file that cannot be read.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -43,6 +44,9 @@
 #include <vector>
 
 namespace platform {
+
+// The largest file that is read, far beyond any real configuration.
+inline constexpr size_t kLargestFile = size_t{1} << 20;
 
 enum class ReadResult { Ok, Missing, Failed };
 

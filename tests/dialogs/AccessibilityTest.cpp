@@ -1,6 +1,7 @@
 // Every dialog can be used from the keyboard and by screen readers: each control carries its
 // design name and an accessible name, and Tab reaches the controls top to bottom, left to right.
 #include "DialogFixture.h"
+#include "dialogs/DialogControls.h"
 #include "dialogs/frmAbout.h"
 #include "dialogs/frmAction.h"
 #include "dialogs/frmChangePassword.h"
@@ -9,11 +10,15 @@
 #include "dialogs/frmOptions.h"
 #include "dialogs/frmSqlConnection.h"
 #include "dialogs/frmTestsAndActions.h"
+#include "shared/CSettings.h"
+#include "shared/modReg2Ini.h"
 #include "tests/support/WindowDriving.h"
 
 #include <QLabel>
 #include <gmock/gmock.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -135,6 +140,43 @@ TEST_F(Accessibility, AUserWhoCannotSaveIsToldWhenASettingsDialogOpens) {
         }
         EXPECT_LT(label->geometry().bottom(), told->height()) << c.name;
         EXPECT_GE(label->height(), label->heightForWidth(label->width())) << c.name;
+    }
+}
+
+// A member of the configuration's group who finds it locked learns how it opens to them; where
+// sharing would not open the folder to the user, the sentence ends with the reason.
+TEST_F(Accessibility, AMemberOfALockedConfigurationIsToldThatAnAdministratorCanShareIt) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    struct Case {
+        const char* name;
+        mode_t mode;
+        std::vector<gid_t> groups; // the user's
+        bool remedy;
+    };
+    const Case cases[] = {
+        {"locked, to a member", 02755, {kTestGroup}, true},
+        {"locked, to a user outside the group", 02755, {}, false},
+        {"a folder of root's that is not a group's", 0755, {kTestGroup}, false},
+        {"shared, to a user outside the group", 02775, {}, false},
+    };
+    chmod(root_.Path().c_str(), 0755);
+    const std::string folder = At("var/lib/Orvanta/Zelvane v1");
+    const std::string reason = "You can look at these settings but not save them: the folder \"" +
+                               folder + "\" cannot be written (Permission denied).";
+    for (const Case& c : cases) {
+        std::filesystem::create_directories(folder);
+        ASSERT_EQ(chown(folder.c_str(), 0, kTestGroup), 0);
+        ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
+        const std::string expected =
+            reason +
+            (c.remedy ? " An administrator can share the configuration (sudo zelvane-access share)."
+                      : "");
+        EXPECT_TRUE(InChild([&] {
+            SaveFailure failure;
+            return BecomeNobody(c.groups) && !MaySave(kSettingsKey, failure) &&
+                   CannotSaveSentence(failure) == expected;
+        })) << c.name;
     }
 }
 

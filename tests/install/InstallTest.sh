@@ -71,6 +71,15 @@ log | grep -q "Zelvane is shutting down" || fail "no shutdown line; log: $(log)"
 echo "== the installed step that locks and shares the configuration (ShareAndLock.sh tries it)"
 [ "$(ZELVANE_ROOT=$work/none "$stage/usr/sbin/zelvane-access")" = \
     "locked: only root changes the configuration" ] || fail "the installed zelvane-access says no state"
+help=$("$stage/usr/sbin/zelvane-access" --help) || fail "zelvane-access --help failed: $help"
+for word in lock share "(none)" --help; do
+    grep -qF -- "  $word " <<<"$help" || fail "zelvane-access --help does not say \"$word\": $help"
+done
+[ "$("$stage/usr/sbin/zelvane-access" -h)" = "$help" ] || fail "zelvane-access -h says otherwise"
+status=0
+said=$("$stage/usr/sbin/zelvane-access" unlock 2>&1) || status=$?
+[ "$status" = 2 ] && [ "$said" = "usage: zelvane-access [lock | share]" ] ||
+    fail "an unknown word: status $status, $said"
 
 echo "== the Debian package"
 "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null
@@ -100,4 +109,28 @@ grep -q "setcap cap_net_raw+ep \"$prefix/ovZelvaneTester\"" "$work/control/posti
 grep -qF "libcap2-bin" "$work/control/postinst" &&
     grep -qF "run: sudo setcap cap_net_raw+ep $prefix/ovZelvaneTester" "$work/control/postinst" ||
     fail "postinst does not say how to give the runner its capability"
+grep -qF "the help: $prefix/help/index.html" "$work/control/postinst" &&
+    grep -qF "sudo adduser <user> zelvane" "$work/control/postinst" ||
+    fail "postinst does not say the next steps of a first installation"
+
+echo "== the postrm purges the configuration whatever members left, and says what stays"
+purge=$work/purge
+mkdir -p "$purge/var/lib/Orvanta/Zelvane v1/Logs.old" "$purge/etc/zelvane" \
+    "$purge/var/log/DebugFiles/Zelvane.keep.log" "$purge/var/lib/Orvanta/Other product"
+: >"$purge/var/log/DebugFiles/Zelvane.20261201.log"
+: >"$purge/var/log/DebugFiles/other.log"
+: >"$work/kept"
+ln -s "$work/kept" "$purge/var/log/DebugFiles/Zelvane.20261202.log"
+said=$(ZELVANE_ROOT=$purge sh "$work/control/postrm" remove 2>&1) || fail "remove failed: $said"
+[ -d "$purge/etc/zelvane" ] || fail "remove took the configuration"
+said=$(ZELVANE_ROOT=$purge sh "$work/control/postrm" purge 2>&1) || fail "the purge failed: $said"
+for gone in "var/lib/Orvanta/Zelvane v1" etc/zelvane var/log/DebugFiles/Zelvane.20261201.log \
+    var/log/DebugFiles/Zelvane.20261202.log; do
+    [ ! -e "$purge/$gone" ] && [ ! -L "$purge/$gone" ] || fail "the purge left $gone"
+done
+[ -f "$work/kept" ] || fail "the purge followed a link"
+[ -d "$purge/var/log/DebugFiles/Zelvane.keep.log" ] && [ -f "$purge/var/log/DebugFiles/other.log" ] &&
+    [ -d "$purge/var/lib/Orvanta/Other product" ] || fail "the purge took what is not Zelvane's"
+[ "$said" = "zelvane: \"$purge/var/log/DebugFiles/Zelvane.keep.log\" stays: a folder, not a trace of Zelvane's" ] ||
+    fail "the purge does not say what stays: $said"
 echo "install test passed"
