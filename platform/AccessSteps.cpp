@@ -320,7 +320,7 @@ OwnedFolder OwnFolder(int parent, const std::string& name, const std::string& pa
         FolderWalk walk(0, false);
         std::string target;
         Descriptor way;
-        if (walk.Follow(entry.fd.get(), entry.info, name, target))
+        if (walk.Follow(parent, entry.fd.get(), entry.info, name, target))
             way = walk.Open(parent, target);
         if (way.valid())
             owned.folder = Descriptor(openat(way.get(), ".", kFolderFlags));

@@ -1,5 +1,6 @@
 #include "platform/Credentials.h"
 
+#include "platform/FileStore.h"
 #include "platform/HexText.h"
 #include "platform/Locations.h"
 #include "platform/PrivateProfile.h"
@@ -7,7 +8,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <sys/stat.h>
-#include <system_error>
 
 namespace platform {
 namespace {
@@ -44,9 +44,8 @@ bool WriteCredential(const std::string& name, const std::optional<std::string>& 
 bool WriteCredentials(const std::vector<CredentialEdit>& edits, std::string* reason) {
     std::string path = CredentialsFilePath();
     auto folder = std::filesystem::path(path).parent_path();
-    std::error_code error;
     if (!OnlyRemovals(edits))
-        std::filesystem::create_directories(folder, error);
+        MakeFolder(folder);
     std::vector<ProfileEdit> stored;
     for (const CredentialEdit& edit : edits)
         stored.push_back({edit.name, kSecretKey,

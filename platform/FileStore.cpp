@@ -39,6 +39,8 @@ constexpr mode_t kReadWriteBits = 0666;
 
 thread_local FileSave* currentSave = nullptr;
 
+using Clock = std::chrono::steady_clock;
+
 std::function<void(const std::string&)>& RefusedFileHandler() {
     static std::function<void(const std::string&)> handler;
     return handler;
@@ -52,6 +54,8 @@ constexpr int kSeveralNames = -4;
 // No failure: another writer replaced the file first, so the change starts again.
 constexpr int kReplacedMeanwhile = -5;
 constexpr int kLockHeld = -6;
+constexpr int kLinkInOpenFolder = -7;
+constexpr int kKeptReplaced = -8;
 
 std::string ErrorText(int error) {
     switch (error) {
@@ -61,6 +65,10 @@ std::string ErrorText(int error) {
         return "larger than 1 MiB";
     case kForeignLink:
         return "a link that another user made";
+    case kLinkInOpenFolder:
+        return "a link in a folder that others can change";
+    case kKeptReplaced:
+        return "another process kept replacing it";
     case kSeveralNames:
         return "a file with more than one name";
     case kLockHeld:
@@ -83,10 +91,17 @@ void NoteOnce(const std::string& note) {
         handler(note);
 }
 
-// Sets reason to why, when asked for, and answers whether error is none. A file refused for
-// what it is (a link of another user's, no regular file, one of several names) is said once.
+// Whether the failure refuses the file for what it is or how it is reached: a link that the
+// writer may not follow, no regular file, one of several names.
+bool Refusal(int error) {
+    return error == kForeignLink || error == kLinkInOpenFolder || error == kNotRegularFile ||
+           error == kSeveralNames;
+}
+
+// Sets reason to why, when asked for, and answers whether error is none. A refused file is said
+// once.
 bool Succeeded(const std::string& path, int error, std::string* reason) {
-    if (error == kForeignLink || error == kNotRegularFile || error == kSeveralNames)
+    if (Refusal(error))
         NoteOnce("The file " + path + " is not written: " + ErrorText(error));
     if (error != 0 && reason)
         *reason = ErrorText(error);
@@ -112,16 +127,29 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
+// Why a walk stopped: the store's failure for a link that a writer may not follow.
+int WalkError(const WalkFailure& failure) {
+    if (failure.linkOwner)
+        return kForeignLink;
+    return failure.openFolder ? kLinkInOpenFolder : failure.error;
+}
+
 // A writer's way to the file that a path names, one name at a time from "/" (or the current
 // folder), so that it passes only through folders and through the links that it may follow:
-// its own and root's. Another user's link, wherever it sits, is never followed, and what the
-// way reached is held open, so nothing swapped in meanwhile changes it.
+// its own and root's, in folders that nobody else can change. Another user's link, wherever it
+// sits, is never followed, and what the way reached is held open, so nothing swapped in
+// meanwhile changes it.
 class WriterPath {
 public:
     explicit WriterPath(const std::string& path) : path_(path), walk_(geteuid(), false) {}
 
-    // Goes to the folder of the last name. 0, or why not.
-    int ToLastFolder() { return GoTo(AT_FDCWD, path_); }
+    // Goes to the folder of the last name, the path's own place. 0, or why not.
+    int ToLastFolder() {
+        int error = GoTo(AT_FDCWD, path_);
+        if (error == 0)
+            own_ = Descriptor(fcntl(Folder(), F_DUPFD_CLOEXEC, 0));
+        return error;
+    }
 
     // The last name is a link (opening it refused one): goes to where it leads, when the writer
     // may follow it. 0, or why not.
@@ -131,15 +159,23 @@ public:
         if (!link.valid() || fstat(link.get(), &info) != 0)
             return errno;
         std::string next;
-        if (!walk_.Follow(link.get(), info, name_, next))
-            return WalkError();
+        bool followed = walk_.Follow(Folder(), link.get(), info, name_, next);
+        if (!ownLink_.valid())
+            ownLink_ = std::move(link);
+        if (!followed)
+            return WalkError(walk_.Failure());
         return GoTo(Folder(), next);
     }
 
-    // Whether the path stands at the folder of its last name.
+    // Whether the path stands at the folder of its last name (or of a link's target).
     bool Reached() const { return reached_; }
     int Folder() const { return folder_.get(); }
     const std::string& Name() const { return name_; }
+    // The folder that holds the path's own last name, and the link that stood there, when the
+    // writer looked at one (-1 when none or the last name was not reached).
+    int OwnFolder() const { return own_.get(); }
+    int OwnLink() const { return ownLink_.get(); }
+    const std::string& OwnName() const { return ownName_; }
 
 private:
     // Goes from the folder at to the folder of the last name of path (trailing slashes aside).
@@ -151,16 +187,13 @@ private:
         name_ = end == std::string::npos ? "" : path.substr(start, end + 1 - start);
         folder_ = walk_.Open(at, path.substr(0, start));
         if (!folder_.valid())
-            return WalkError();
+            return WalkError(walk_.Failure());
         if (name_.empty() || name_ == "." || name_ == "..")
             return EISDIR;
         reached_ = true;
+        if (ownName_.empty())
+            ownName_ = name_;
         return 0;
-    }
-
-    int WalkError() const {
-        const WalkFailure& failure = walk_.Failure();
-        return failure.linkOwner ? kForeignLink : failure.error;
     }
 
     std::string path_;
@@ -168,6 +201,9 @@ private:
     Descriptor folder_;
     std::string name_;
     bool reached_ = false;
+    Descriptor own_;
+    std::string ownName_;
+    Descriptor ownLink_;
 };
 
 // Opens the file of the path for a writer (flags; the file itself is never opened through a
@@ -407,13 +443,12 @@ public:
     }
 
     // Takes the lock of the file name in the folder. A writer waits while another holds it, as
-    // long as the lock changes hands at least every kLockWait, and kLongestLockWait in all:
-    // kLockHeld when it has waited that long.
-    int Take(int folder, const std::string& name) {
+    // long as the lock changes hands at least every kLockWait, and until the change's last
+    // moment: kLockHeld when it has waited that long.
+    int Take(int folder, const std::string& name, Clock::time_point last) {
         folder_ = folder;
         name_ = name;
-        const auto start = std::chrono::steady_clock::now();
-        auto deadline = start + kLockWait;
+        auto deadline = std::min(Clock::now() + kLockWait, last);
         ino_t holders = 0;
         for (;;) {
             if (int error = Open())
@@ -428,10 +463,10 @@ public:
             struct stat info {};
             (void)fstat(fd_.get(), &info);
             fd_.reset(-1);
-            auto now = std::chrono::steady_clock::now();
+            auto now = Clock::now();
             if (info.st_ino != holders) {
                 holders = info.st_ino;
-                deadline = std::min(now + kLockWait, start + kLongestLockWait);
+                deadline = std::min(now + kLockWait, last);
             }
             if (now >= deadline)
                 return kLockHeld;
@@ -520,8 +555,20 @@ bool MayNotWrite(int error) {
 // remove the file) and answers whether it changed anything.
 using TextChange = std::function<bool(std::optional<std::string>& text)>;
 
-// Changes the file once, under the writers' lock: 0, kReplacedMeanwhile, or the failure.
-int ChangeOnce(const std::string& path, const TextChange& change, std::optional<mode_t> mode) {
+// The group that a replacement gets: in a set-group-ID folder (the machine-wide configuration's)
+// the folder's, which every file made there takes, never the old file's, which whoever put it
+// there chose; elsewhere the old file's.
+std::optional<gid_t> ReplacementGroup(int folder, gid_t old) {
+    struct stat info {};
+    if (fstat(folder, &info) == 0 && (info.st_mode & S_ISGID) != 0)
+        return std::nullopt;
+    return old;
+}
+
+// Changes the file once, under the writers' lock, waiting for it until the change's last moment:
+// 0, kReplacedMeanwhile, or the failure.
+int ChangeOnce(const std::string& path, const TextChange& change, std::optional<mode_t> mode,
+               Clock::time_point last) {
     WriterPath place(path);
     int error = 0;
     Descriptor fd(OpenForWriter(place, O_RDONLY, error));
@@ -536,7 +583,7 @@ int ChangeOnce(const std::string& path, const TextChange& change, std::optional<
     // One who may not write the folder changes nothing there, so needs no lock: a text that the
     // change leaves as it is answers as before, and a change fails where it would replace.
     WritersLock lock;
-    if ((error = lock.Take(folder, name)) != 0 && !MayNotWrite(error))
+    if ((error = lock.Take(folder, name, last)) != 0 && !MayNotWrite(error))
         return error;
     if (!StillInPlace(fd.get(), folder, name))
         return kReplacedMeanwhile;
@@ -556,7 +603,8 @@ int ChangeOnce(const std::string& path, const TextChange& change, std::optional<
         return 0;
     Ownership ownership{mode, std::nullopt};
     if (fd.valid())
-        ownership = {mode.value_or(info.st_mode) & kReadWriteBits, info.st_gid};
+        ownership = {mode.value_or(info.st_mode) & kReadWriteBits,
+                     ReplacementGroup(folder, info.st_gid)};
     else
         ownership.mode = mode ? std::optional(*mode & kReadWriteBits) : PackageMode(folder);
     error = Replace(folder, name, text, ownership, fd.valid());
@@ -565,37 +613,46 @@ int ChangeOnce(const std::string& path, const TextChange& change, std::optional<
     return error;
 }
 
-// Changes the file, again as long as other writers replace it first.
+// Changes the file, again as long as other writers replace it first, within kLongestLockWait in
+// all: a change that starts again keeps the time already spent.
 int ChangeFile(const std::string& path, const TextChange& change, std::optional<mode_t> mode) {
+    const auto last = Clock::now() + kLongestLockWait;
     int error = kReplacedMeanwhile;
     while (error == kReplacedMeanwhile)
-        error = ChangeOnce(path, change, mode);
+        error = Clock::now() < last ? ChangeOnce(path, change, mode, last) : kLockHeld;
     return error;
+}
+
+// Whether what stands at a file's name keeps appends out: a pipe, a folder, a socket, a file
+// that another process holds a lease on or that the writer may not write, a link that the writer
+// may not follow or that leads to any of these.
+bool BlocksAppending(int error) {
+    return Refusal(error) || error == ENXIO || error == EISDIR || error == EWOULDBLOCK ||
+           error == EACCES || error == EPERM || error == ELOOP;
+}
+
+// Moves what keeps appends out of the path's own name (the link there, when one was followed;
+// else what was opened, fd, or what is there now) aside, in the folder that holds that name, so
+// that the file begins afresh and nobody who may write the folder silences it; false where the
+// writer may not. What a link leads to is never moved.
+bool MovedAside(const WriterPath& place, int fd) {
+    const int folder = place.OwnFolder();
+    const std::string& name = place.OwnName();
+    Descriptor found(openat(folder, name.c_str(), kLookFlags));
+    const int seen = place.OwnLink() >= 0 ? place.OwnLink() : fd;
+    if (!found.valid() || (seen >= 0 && !SameFile(seen, found.get())))
+        return found.valid() || errno == ENOENT; // something else there now: looked at again
+    return MoveAside(found.get(), folder, name, name) == 0;
 }
 
 // Opens the file for appending, creating it when missing with the mode of a new file. A file
 // with more than one name is never written into: its name is removed and a fresh file made in
-// its place, where the writer may remove the name.
-// Whether what stands at a file's name keeps appends out: a pipe, a folder, a socket, a file
-// that another process holds a lease on.
-bool BlocksAppending(int error) {
-    return error == kNotRegularFile || error == ENXIO || error == EISDIR || error == EWOULDBLOCK;
-}
-
-// Moves what keeps appends out of the file's name (opened: fd, else looked at anew) aside, so
-// that the file begins afresh and nobody who may write the folder silences it; false where the
-// writer may not.
-bool MovedAside(WriterPath& place, int fd) {
-    Descriptor found(openat(place.Folder(), place.Name().c_str(), kLookFlags));
-    if (!found.valid() || (fd >= 0 && !SameFile(fd, found.get())))
-        return found.valid() || errno == ENOENT; // something else there now: looked at again
-    return MoveAside(found.get(), place.Folder(), place.Name(), place.Name()) == 0;
-}
-
+// its place, where the writer may remove the name. What keeps appends out is moved aside. Gives
+// up, saying so, when the file keeps being replaced.
 int OpenForAppending(const std::string& path, int& error) {
     constexpr int kAppend = O_WRONLY | O_APPEND;
-    WriterPath place(path);
     for (int tries = 0; tries < kCreationTries; ++tries) {
+        WriterPath place(path);
         Descriptor fd(OpenForWriter(place, kAppend, error));
         struct stat info {};
         if (fd.valid() && fstat(fd.get(), &info) != 0) {
@@ -614,7 +671,7 @@ int OpenForAppending(const std::string& path, int& error) {
         }
         if (fd.valid())
             error = kNotRegularFile;
-        if (place.Reached() && BlocksAppending(error)) {
+        if (place.OwnFolder() >= 0 && BlocksAppending(error)) {
             if (!MovedAside(place, fd.get()))
                 return -1;
             continue;
@@ -629,6 +686,7 @@ int OpenForAppending(const std::string& path, int& error) {
         if (error != EEXIST) // else another process made it meanwhile: open that one
             return -1;
     }
+    error = kKeptReplaced;
     return -1;
 }
 
@@ -674,6 +732,14 @@ void FileSave::PutBack() {
         (void)ChangeFile(change->file, putBack, change->mode);
     }
     changes_.clear(); // the putting back itself
+}
+
+bool MakeFolder(const std::string& path, std::string* reason) {
+    FolderWalk walk(geteuid(), true, 0777);
+    int error = walk.Open(AT_FDCWD, path).valid() ? 0 : WalkError(walk.Failure());
+    if (error != 0 && reason)
+        *reason = ErrorText(error);
+    return error == 0;
 }
 
 void SetRefusedFileHandler(std::function<void(const std::string&)> handler) {

@@ -13,22 +13,24 @@
 // folder, a file that others may open, the lock of an owner who may no longer write the folder)
 // is moved aside to a temporary name, never followed. A
 // writer waits for the lock only while another writer holds it, at most 3 seconds while it does
-// not change hands and 10 seconds in all, and then gives up saying so. A writer that may not write
-// the folder takes no lock (it can only find that nothing changes). A writer that finds the file
-// replaced while it waited starts again on the new one.
+// not change hands, and a change takes 10 seconds in all, and then gives up saying so. A writer
+// that may not write the folder takes no lock (it can only find that nothing changes). A writer
+// that finds the file replaced while it waited starts again on the new one, within the same 10
+// seconds.
 //
 // A writer (a change or an append) goes to its file one folder at a time from "/" (or the
-// current folder), following only the symbolic links that are its own or root's, wherever they
-// sit: another user's link, for the file or for a folder on the way, is never followed, so
-// nobody leads another user's writes into a file of their choosing. The file itself is opened
-// without following a link, and everything after works on the folder reached and the file
+// current folder), following only the symbolic links that are its own or root's and that sit in
+// a folder that nobody else can change (platform::FolderWalk): another user's link, for the file
+// or for a folder on the way, is never followed, nor root's that a member moved into a folder of
+// the group, so nobody leads another user's writes into a file of their choosing. The file itself
+// is opened without following a link, and everything after works on the folder reached and the file
 // opened. What is written must be a regular file. Nothing is ever written into a file with more
 // than one name (a hard link may stand for a file that the writer would not otherwise write): a
 // change replaces the name anyway, and an append starts the file afresh under its name (the
 // name removed and a new file made there), where the writer may remove the name. Saved files
 // carry read and write bits only, never set-user-ID, set-group-ID, sticky or execute bits. Why a
-// file was refused (another user's link, not a regular file) is said once per process to the
-// handler below.
+// file was refused (a link that may not be followed, not a regular file) is said once per
+// process to the handler below.
 //
 // Only regular files of at most 1 MiB are read; anything else (a device, a pipe, a folder, a
 // larger file) counts as a file that cannot be read.
@@ -56,13 +58,14 @@ ReadResult ReadWholeFile(const std::string& path, std::string& content);
 // missing file starts empty; a file that exists but cannot be read is left alone. edit returns
 // whether it changed the text; an unchanged text is not written, and nothing is created. The
 // replacement keeps the old file's read and write bits and, where the writer may give it, its
-// group; mode, when given, is the mode the file gets instead (its read and write bits). A new
+// group (in a set-group-ID folder the folder's group, which every file made there takes); mode,
+// when given, is the mode the file gets instead (its read and write bits). A new
 // file gets mode when given, in a set-group-ID folder (the machine-wide configuration's) 0644,
 // or 0664 where the folder's group may write the folder, and elsewhere what the umask leaves of
 // 0666. The result is true when the file holds the edited text afterwards; otherwise the file is
 // as it was and reason, when given, receives why ("Permission denied", "not a regular file", "a
-// link that another user made", "another process has been writing it for too long; try again
-// later").
+// link that another user made", "a link in a folder that others can change", "another process has
+// been writing it for too long; try again later").
 bool UpdateFile(const std::string& path, const std::function<bool(std::string&)>& edit,
                 std::string* reason = nullptr, std::optional<mode_t> mode = std::nullopt);
 
@@ -101,10 +104,20 @@ private:
 // file (with the mode of a new file above: 0664 in a set-group-ID folder that its group may
 // write, so that every member appends to the day's log that another began) but not its folder,
 // so that lines of concurrent writers never interleave. A file with more than one name is begun
-// afresh (above); so is one whose name holds what keeps appends out (a pipe, a folder, a file
-// under another process's lease), which is moved aside to a temporary name, where the writer may
-// write the folder. False when it cannot; reason, when given, then receives why.
+// afresh (above); so is one whose name holds what the writer may not append to (a pipe, a
+// folder, a file under another process's lease or that the writer may not write, a link that it
+// may not follow or that leads to any of these), which is moved aside to a temporary name in the
+// name's own folder, where the writer may write that folder. False when it cannot, also when the
+// file keeps being replaced while it is opened ("another process kept replacing it"); reason,
+// when given, then receives why. It never answers true for a line that it did not write.
 bool AppendToFile(const std::string& path, const std::string& text, std::string* reason = nullptr);
+
+// Makes the folder that path names, and those missing on the way to it, as a writer goes to a
+// file (above): one folder at a time, through no link that a writer would not follow, so that no
+// folder is made where another user's link leads. What is made follows the umask (0777 less it),
+// and takes the group of a set-group-ID folder above it. False when the folder is not there
+// afterwards; reason, when given, then receives why.
+bool MakeFolder(const std::string& path, std::string* reason = nullptr);
 
 // Receives one line of text, once per file and process, when a file is not read because it is
 // not a regular file or is too large, or not written because it is reached through another

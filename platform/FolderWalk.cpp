@@ -32,11 +32,15 @@ Descriptor FolderWalk::Open(int at, const std::string& path) {
     return folder;
 }
 
-bool FolderWalk::Follow(int link, const struct stat& info, const std::string& name,
+bool FolderWalk::Follow(int folder, int link, const struct stat& info, const std::string& name,
                         std::string& next) {
     const bool isLink = S_ISLNK(info.st_mode);
     if (isLink && info.st_uid != linkOwner_ && info.st_uid != 0) {
         Fail(EPERM, name, info.st_uid);
+        return false;
+    }
+    if (isLink && OthersChange(folder, info.st_uid)) {
+        Fail(EPERM, name, std::nullopt, true);
         return false;
     }
     if (++links_ > kMostLinks) {
@@ -60,7 +64,7 @@ bool FolderWalk::Follow(int link, const struct stat& info, const std::string& na
 Descriptor FolderWalk::Step(int folder, const std::string& name) {
     Descriptor next(openat(folder, name.c_str(), kLookFlags));
     if (!next.valid() && errno == ENOENT && make_ &&
-        (mkdirat(folder, name.c_str(), 0755) == 0 || errno == EEXIST))
+        (mkdirat(folder, name.c_str(), folderMode_) == 0 || errno == EEXIST))
         next.reset(openat(folder, name.c_str(), kLookFlags));
     struct stat info {};
     if (!next.valid()) {
@@ -76,13 +80,23 @@ Descriptor FolderWalk::Step(int folder, const std::string& name) {
     std::string target;
     if (!S_ISLNK(info.st_mode))
         Fail(ENOTDIR, name);
-    else if (Follow(next.get(), info, name, target))
+    else if (Follow(folder, next.get(), info, name, target))
         return Open(folder, target);
     return Descriptor();
 }
 
-void FolderWalk::Fail(int error, const std::string& name, std::optional<uid_t> linkOwner) {
-    failure_ = {error, name, linkOwner};
+void FolderWalk::Fail(int error, const std::string& name, std::optional<uid_t> linkOwner,
+                      bool openFolder) {
+    failure_ = {error, name, linkOwner, openFolder};
+}
+
+bool FolderWalk::OthersChange(int folder, uid_t linkOwner) const {
+    struct stat info {};
+    if (fstat(folder, &info) != 0)
+        return true;
+    if (info.st_uid != 0 && info.st_uid != linkOwner_ && info.st_uid != linkOwner)
+        return true;
+    return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0;
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/RegistryHive.h"
 
+#include "platform/FileStore.h"
 #include "platform/Locations.h"
 #include "platform/ProfileText.h"
 #include "platform/SystemRegistry.h"
@@ -143,8 +144,7 @@ bool WriteRegistryValue(std::uint32_t root, const std::string& subKey, const std
     if (!path || !ValidKey(subKey, section) || !FitsOnOneLine(name) ||
         (value && !FitsOnOneLine(value->text)))
         return false;
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(*path).parent_path(), error);
+    MakeFolder(std::filesystem::path(*path).parent_path());
     return UpdateProfileFile(*path, [&](std::string& content) {
         if (content.empty())
             content = std::string(kHeader) + "\r\n\r\n";

@@ -1,9 +1,8 @@
 #include "shared/toolkit/FileTools.h"
 
 #include "platform/FileStatus.h"
+#include "platform/FileStore.h"
 #include "platform/Locations.h"
-
-#include <filesystem>
 
 namespace FileTools {
 
@@ -41,9 +40,8 @@ std::time_t GetFileWriteTime(const std::string& path) {
 }
 
 bool CreateFolder(const std::string& path) {
-    std::error_code error;
     if (!path.empty())
-        std::filesystem::create_directories(path, error);
+        platform::MakeFolder(path);
     return FolderExists(path);
 }
 

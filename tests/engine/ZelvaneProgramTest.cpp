@@ -210,8 +210,8 @@ TEST_F(Zelvane, ALogFolderThatCannotBeWrittenIsSaidOnceAndTheProgramGoesOn) {
 
 // Links that a member planted in the log folders (the day's event log and trace) lead no line of
 // Zelvane's or its runners' into another user's file, whoever runs Zelvane and whether the link
-// points at a file of theirs or at a missing one: each is said to be unwritable, and the
-// sequences still run.
+// points at a file of theirs or at a missing one: each is moved aside, the log and the trace go
+// on, and the sequences still run.
 TEST_F(Zelvane, NoLineGoesThroughALinkThatAMemberPlantedInTheLogFolders) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to act as members";
@@ -264,33 +264,27 @@ TEST_F(Zelvane, NoLineGoesThroughALinkThatAMemberPlantedInTheLogFolders) {
         EXPECT_EQ(info.st_mode & 07777, 0600u) << c.name;
         EXPECT_EQ(info.st_uid, victim) << c.name;
         EXPECT_FALSE(std::filesystem::exists(missing)) << c.name;
-        EXPECT_TRUE(std::filesystem::is_symlink(LogFile())) << c.name;
-        EXPECT_TRUE(std::filesystem::is_symlink(traceFile)) << c.name;
-        const std::string said = ReadFile(errors);
-        const std::string refused = "\": a link that another user made";
-        EXPECT_GE(Occurrences(said, "The event log cannot be written to the file \"" + LogFile() +
-                                        refused),
-                  1u)
-            << c.name; // once by each process that logs
-        EXPECT_EQ(Occurrences(said, "The debug trace cannot be written to the file \"" + traceFile +
-                                        refused),
-                  1u)
-            << c.name;
+        for (const std::string& file : {LogFile(), traceFile}) {
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)))
+                << c.name << ": " << file;
+            EXPECT_FALSE(ReadFile(file).empty()) << c.name << ": " << file;
+        }
+        EXPECT_EQ(Occurrences(ReadFile(errors), "cannot be written"), 0u) << c.name;
         std::filesystem::remove(At("record.txt"));
     }
 }
 
 // The day's event log and trace that a run of root's left before the package (root's own, 0644)
-// cannot be written by a member: what the member's Zelvane says names each file, not its
-// folder, which the member may write.
+// cannot be written by a member, nor moved aside in a sticky log folder: what the member's
+// Zelvane says names each file, not its folder, which the member may write.
 TEST_F(Zelvane, ALogThatAMemberCannotWriteIsNamedByItsFile) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to act as a member";
     const std::string traceFile =
         At("var/log/DebugFiles/Zelvane." + DateTools::TodayText() + ".log");
     MachineWideFolder(At("var/lib/Orvanta/Zelvane v1"), 02755); // locked
-    MachineWideFolder(LogFolder());
-    MachineWideFolder(At("var/log/DebugFiles"));
+    MachineWideFolder(LogFolder(), 03775);
+    MachineWideFolder(At("var/log/DebugFiles"), 03775);
     for (const std::string& file : {LogFile(), traceFile}) {
         WriteFile(file, "root's\r\n");
         ASSERT_EQ(chmod(file.c_str(), 0644), 0);

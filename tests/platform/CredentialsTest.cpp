@@ -78,6 +78,37 @@ TEST_F(Credentials, AMemberOfTheGroupReplacesTheAdministratorsFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder()), {}), 1);
 }
 
+// In the shared set-up a member puts the credentials file in place with a group of her choice
+// (her own, whose members need not be the folder's group): whoever saves next, root or a member
+// who is in that group too, gives the new file the folder's group, so that nobody outside the
+// folder's group reads the secret.
+TEST_F(Credentials, ASavedSecretTakesTheFoldersGroupNeverTheOldFiles) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as members";
+    const gid_t hers = kOtherMember; // her own group
+    constexpr uid_t kOutsider = 65532;
+    for (uid_t writer : {uid_t{0}, kMember}) {
+        std::filesystem::remove_all(Folder());
+        MachineWideFolder(Folder());
+        ASSERT_TRUE(InChild([&] {
+            int fd = -1;
+            return BecomeUser(kOtherMember, {kTestGroup}) &&
+                   (fd = open(File().c_str(), O_WRONLY | O_CREAT | O_EXCL, 0640)) >= 0 &&
+                   fchown(fd, static_cast<uid_t>(-1), hers) == 0 && fchmod(fd, 0640) == 0;
+        })) << writer;
+
+        EXPECT_TRUE(InChild([&] {
+            return (writer == 0 || BecomeUser(writer, {kTestGroup, hers})) &&
+                   platform::WriteCredential(kName, "pw");
+        })) << writer;
+        EXPECT_EQ(Status().st_gid, kTestGroup) << writer;
+        EXPECT_EQ(Status().st_mode & 07777, 0640u) << writer;
+        EXPECT_TRUE(InChild([&] {
+            return BecomeUser(kOutsider, {hers}) && open(File().c_str(), O_RDONLY) < 0;
+        })) << writer;
+    }
+}
+
 // A user outside the group watches the machine-wide folder and opens every file the moment it
 // appears: none of the saves' temporary files (nor their locks) lets it in, since each is made
 // with its final mode or tighter before the secret is written into it.

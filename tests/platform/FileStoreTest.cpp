@@ -1,12 +1,14 @@
 #include "platform/FileStore.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/RootFixture.h"
+#include "tests/support/TracedChild.h"
 
 #include <fcntl.h>
 #include <functional>
 #include <gmock/gmock.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -377,7 +379,8 @@ TEST_F(FileStore, ANameAddedToAFileStopsNoWriterAndGetsNothing) {
 }
 
 // What a member puts at a log's name that keeps appends out (a pipe, a folder, a file of theirs
-// that they hold a lease on) is moved aside: the log begins afresh, for root and other members.
+// that they hold a lease on or that only they may write) is moved aside: the log begins afresh,
+// for root and other members.
 TEST_F(FileStore, NothingAtALogsNameSilencesIt) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to act as several users";
@@ -402,6 +405,10 @@ TEST_F(FileStore, NothingAtALogsNameSilencesIt) {
                       int fd = open(log.c_str(), O_RDONLY | O_CREAT | O_EXCL, 0666);
                       return fd >= 0 && fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
                   })},
+             Case{"a file that only she may write", asMember([&] {
+                      int fd = open(log.c_str(), O_RDONLY | O_CREAT | O_EXCL, 0600);
+                      return fd >= 0 && close(fd) == 0;
+                  })},
          }) {
         for (uid_t writer : {uid_t{0}, kMember}) {
             std::filesystem::remove_all(At("conf"));
@@ -419,6 +426,76 @@ TEST_F(FileStore, NothingAtALogsNameSilencesIt) {
     }
 }
 
+// An append that cannot be made fails and says why; it never reports a line that it did not
+// write. Here, each time the writer removes a name that a member added to the day's log, the
+// member has given the log's name to another file of hers with two names before the writer looks
+// again: the race that her tight loop wins now and then, won every time.
+TEST_F(FileStore, AnAppendThatKeepsMeetingASecondNameFailsWithItsReason) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as a member";
+    MachineWideFolder(At("conf")); // the log folders: every member writes
+    const std::string log = Beside("day.log");
+    std::filesystem::create_directories(At("own"));
+    ASSERT_EQ(chown(At("own").c_str(), kOtherMember, kOtherMember), 0);
+    int planted = 0;
+    auto plant = [&] { // a file of hers, in her own folder and at the log's name
+        const std::string pin = At("own/pin" + std::to_string(planted++));
+        return InChild([&] {
+            int fd = -1;
+            return BecomeUser(kOtherMember, {kTestGroup}) &&
+                   (fd = open(pin.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0664)) >= 0 &&
+                   close(fd) == 0 && link(pin.c_str(), log.c_str()) == 0;
+        });
+    };
+    ASSERT_TRUE(plant());
+
+    EXPECT_TRUE(InTracedChild(
+        [&] {
+            std::string reason;
+            return !platform::AppendToFile(log, "line\n", &reason) &&
+                   reason == "another process kept replacing it";
+        },
+        SYS_unlinkat, plant));
+    EXPECT_GT(planted, 2);
+    for (const auto& pin : std::filesystem::directory_iterator(At("own")))
+        EXPECT_EQ(ReadFile(pin.path()), "") << pin.path();
+}
+
+// One deadline per change: a change that starts again, since the file was replaced while it
+// waited, keeps the time already spent. A member who replaces the settings each time a save has
+// taken the writers' lock keeps it from saving for 10 seconds in all, however long she goes on
+// (here half a minute), and the save then fails with the usual reason, the file as she left it.
+TEST_F(FileStore, AChangeThatKeepsStartingAgainGivesUpInTime) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as a member";
+    MachineWideFolder(At("conf")); // the shared set-up: every member writes
+    WriteFile(File(), "old\n");
+    ASSERT_EQ(chmod(File().c_str(), 0664), 0);
+    const auto herLast = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int replaced = 0;
+    auto replace = [&] {
+        const std::string text = "theirs " + std::to_string(++replaced) + "\n";
+        return InChild([&] {
+                   const std::string theirs = Beside("theirs");
+                   if (!BecomeUser(kOtherMember, {kTestGroup}))
+                       return false;
+                   WriteFile(theirs, text);
+                   return rename(theirs.c_str(), File().c_str()) == 0;
+               }) &&
+               std::chrono::steady_clock::now() < herLast;
+    };
+
+    EXPECT_TRUE(InTracedChild(
+        [&] {
+            std::string reason;
+            return !Append(File(), "new", &reason) &&
+                   reason == "another process has been writing it for too long; try again later";
+        },
+        SYS_flock, replace));
+    EXPECT_GT(replaced, 1);
+    EXPECT_EQ(ReadFile(File()), "theirs " + std::to_string(replaced) + "\n");
+}
+
 // A group that this process may give a file: any for root, else one of its own groups other
 // than its main one (the main one is every new file's anyway); none when it has no such group.
 std::optional<gid_t> AnotherGroup() {
@@ -432,8 +509,9 @@ std::optional<gid_t> AnotherGroup() {
     return std::nullopt;
 }
 
-// A replacement keeps the old file's read and write bits and its group, but never a set-user-ID,
-// set-group-ID, sticky or execute bit (a member's program at the file's place, saved by root).
+// A replacement keeps the old file's read and write bits and (outside a set-group-ID folder) its
+// group, but never a set-user-ID, set-group-ID, sticky or execute bit (a member's program at the
+// file's place, saved by root).
 TEST_F(FileStore, AReplacedFileKeepsItsReadAndWriteBitsAndGroup) {
     auto group = AnotherGroup();
     if (!group)
@@ -546,26 +624,37 @@ TEST_F(FileStore, ASaveCanPutBackTheFilesItChanged) {
 }
 
 // Links on a writer's way: a writer follows only its own links and root's (the administrator's),
-// wherever they sit; another user's link is refused, whether it stands for the file or for a
-// folder on the way, in the shared configuration or in a folder of that user's own, and whether
-// it points at a file of the writer's or at a missing one, and nothing is made or changed there.
-TEST_F(FileStore, AWriterFollowsOnlyItsOwnAndRootsLinks) {
+// and only where the link sits in a folder that nobody else can change (or a sticky one), since
+// whoever may write a folder may move anyone's link into it. Another user's link is refused,
+// whether it stands for the file or for a folder on the way, in the shared configuration or in a
+// folder of that user's own, and whether it points at a file of the writer's or at a missing one;
+// so is root's link that a member moved into a folder of the group. A refused link at a log's
+// own name is moved aside where the writer may write the folder, and the log begins afresh; a
+// change fails, and nothing is made or changed where the link leads.
+TEST_F(FileStore, AWriterFollowsOnlyItsOwnAndRootsLinksWhereNobodyElseMovesThem) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to act as several users";
+    const std::string foreign = "a link that another user made";
+    const std::string open = "a link in a folder that others can change";
+    enum class Log { Followed, MovedAside, Refused };
     struct Case {
         const char* name;
         uid_t linkOwner;
         uid_t writer;
         std::string target;
-        bool followed;
+        std::string reason;              // "" where the link is followed
+        Log log;                         // what an append to the day's log does
         std::string linkFolder = "conf"; // where the links sit
         bool forTheFolder = false;       // one link, "Logs", for the folder of the file and day.log
     };
-    MachineWideFolder(At("conf"));
-    MachineWideFolder(At("store"), 02770); // where the administrator keeps files
+    MachineWideFolder(At("conf"));          // the shared set-up: every member writes
+    MachineWideFolder(At("locked"), 02755); // only root writes
+    MachineWideFolder(At("store"), 02770);  // where the administrator keeps files
+    MachineWideFolder(At("sticky"), 03777); // everyone adds names, nobody moves others'
     const std::string rootsFile = At("root's/file");
     const std::string membersFile = At("member's/file");
     const std::string missing = At("open/missing");
+    const std::string adminsFile = At("store/test.ini");
     for (const auto& [file, owner] : {std::pair{rootsFile, 0u}, {membersFile, kMember}}) {
         std::filesystem::create_directories(At("open"));
         WriteFile(file, "");
@@ -574,40 +663,56 @@ TEST_F(FileStore, AWriterFollowsOnlyItsOwnAndRootsLinks) {
         ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
     }
     ASSERT_EQ(chmod(At("open").c_str(), 0777), 0);
-    std::filesystem::create_directories(At("own"));
-    ASSERT_EQ(chown(At("own").c_str(), kOtherMember, kOtherMember), 0);
+    for (const auto& [folder, owner] : {std::pair{"own", kOtherMember}, {"mine", kMember}}) {
+        std::filesystem::create_directories(At(folder));
+        ASSERT_EQ(chown(At(folder).c_str(), owner, owner), 0);
+    }
     for (const Case& c : {
              Case{"root, through a member's link to its own file", kOtherMember, 0, rootsFile,
-                  false},
+                  foreign, Log::MovedAside},
              Case{"root, through a member's link to a missing file", kOtherMember, 0, missing,
-                  false},
+                  foreign, Log::MovedAside},
              Case{"root, through a member's link in the member's own folder", kOtherMember, 0,
-                  rootsFile, false, "own"},
+                  rootsFile, foreign, Log::MovedAside, "own"},
              Case{"root, through a member's link at the place of the folder", kOtherMember, 0,
-                  rootsFile, false, "conf", true},
+                  rootsFile, foreign, Log::Refused, "conf", true},
              Case{"a member, through another's link to its own file", kOtherMember, kMember,
-                  membersFile, false},
+                  membersFile, foreign, Log::MovedAside},
              Case{"a member, through another's link to a missing file", kOtherMember, kMember,
-                  missing, false},
+                  missing, foreign, Log::MovedAside},
              Case{"a member, through another's link in that member's own folder", kOtherMember,
-                  kMember, membersFile, false, "own"},
-             Case{"a member, through its own link", kMember, kMember, membersFile, true},
-             Case{"root, through its own link", 0, 0, At("store/test.ini"), true},
-             Case{"a member, through the administrator's link", 0, kMember, At("store/test.ini"),
-                  true},
+                  kMember, membersFile, foreign, Log::Refused, "own"},
+             Case{"a member, through its own link in its own folder", kMember, kMember, membersFile,
+                  "", Log::Followed, "mine"},
+             Case{"a member, through its own link in a folder of the group", kMember, kMember,
+                  membersFile, open, Log::MovedAside},
+             Case{"root, through its own link in a folder only root writes", 0, 0, adminsFile, "",
+                  Log::Followed, "locked"},
+             Case{"root, through its own link in a folder of the group", 0, 0, adminsFile, open,
+                  Log::MovedAside},
+             Case{"a member, through the administrator's link", 0, kMember, adminsFile, "",
+                  Log::Followed, "locked"},
+             Case{"a member, through the administrator's link in a sticky folder", 0, kMember,
+                  adminsFile, "", Log::Followed, "sticky"},
+             Case{"a member, through the administrator's link in a folder of the group", 0, kMember,
+                  adminsFile, open, Log::MovedAside},
              Case{"a member, through the administrator's link at the place of the folder", 0,
-                  kMember, At("store/test.ini"), true, "conf", true},
+                  kMember, adminsFile, "", Log::Followed, "locked", true},
+             Case{"a member, through the administrator's link at the place of a folder of the "
+                  "group",
+                  0, kMember, adminsFile, open, Log::Refused, "conf", true},
          }) {
         for (const auto& [file, owner] : {std::pair{rootsFile, 0u}, {membersFile, kMember}}) {
             WriteFile(file, "kept\n");
             ASSERT_EQ(chown(file.c_str(), owner, owner), 0);
             ASSERT_EQ(chmod(file.c_str(), 0600), 0);
         }
-        WriteFile(At("store/test.ini"), "kept\n");
-        ASSERT_EQ(chmod(At("store/test.ini").c_str(), 0660), 0);
+        WriteFile(adminsFile, "kept\n");
+        ASSERT_EQ(chmod(adminsFile.c_str(), 0660), 0);
+        for (const char* linkFolder : {"conf", "locked", "sticky", "own", "mine"})
+            for (const auto& entry : std::filesystem::directory_iterator(At(linkFolder)))
+                std::filesystem::remove_all(entry.path());
         const std::string folder = At(c.linkFolder);
-        for (const char* name : {"/test.ini", "/day.log", "/Logs"})
-            std::filesystem::remove(folder + name);
         std::string file = folder + "/test.ini";
         std::string log = folder + "/day.log";
         std::string link = file;
@@ -632,12 +737,13 @@ TEST_F(FileStore, AWriterFollowsOnlyItsOwnAndRootsLinks) {
             std::string appendReason;
             bool changed = Append(file, "new", &changeReason);
             bool appended = platform::AppendToFile(log, "line\n", &appendReason);
-            const std::string refused = "a link that another user made";
-            return c.followed ? changed && appended
-                              : changeReason == refused && appendReason == refused;
+            if (c.reason.empty())
+                return changed && appended;
+            return !changed && changeReason == c.reason &&
+                   (c.log == Log::MovedAside ? appended : appendReason == c.reason);
         })) << c.name;
         EXPECT_TRUE(std::filesystem::is_symlink(link)) << c.name;
-        if (c.followed) {
+        if (c.log == Log::Followed) {
             EXPECT_EQ(ReadFile(c.target), "kept\nnew\nline\n") << c.name;
         } else if (c.target == missing) {
             EXPECT_FALSE(std::filesystem::exists(missing)) << c.name;
@@ -648,8 +754,20 @@ TEST_F(FileStore, AWriterFollowsOnlyItsOwnAndRootsLinks) {
             EXPECT_EQ(after.st_mode, before.st_mode) << c.name;
             EXPECT_EQ(after.st_uid, before.st_uid) << c.name;
         }
-        for (const char* hidden : {"conf", "store", "root's", "member's", "open", "own"})
-            EXPECT_THAT(HiddenIn(At(hidden)), IsEmpty()) << c.name << ": " << hidden;
+        std::set<std::string> aside;
+        if (c.log == Log::MovedAside) {
+            EXPECT_TRUE(S_ISREG(Status(log).st_mode)) << c.name;
+            EXPECT_EQ(ReadFile(log), "line\n") << c.name;
+            aside = HiddenIn(folder);
+            ASSERT_EQ(aside.size(), 1u) << c.name;
+            EXPECT_TRUE(aside.begin()->starts_with(".day.log.")) << c.name;
+            EXPECT_EQ(std::filesystem::read_symlink(folder + "/" + *aside.begin()), c.target)
+                << c.name;
+        }
+        for (const char* hidden :
+             {"conf", "locked", "store", "sticky", "root's", "member's", "open", "own", "mine"})
+            EXPECT_EQ(HiddenIn(At(hidden)), At(hidden) == folder ? aside : std::set<std::string>{})
+                << c.name << ": " << hidden;
     }
 }
 
