@@ -271,7 +271,15 @@ TEST_F(Processes, AnEndedProcessWhoseIdPassedToAnotherIsNotHit) {
             if (!found || !chosen || second != first)
                 return kCannot;
             platform::EndProcess(found);
-            return waitpid(second, nullptr, WNOHANG) == 0 && found.HasEnded() ? 0 : 1;
+            // The test ends the second itself and waits for its end: it ends by this SIGKILL
+            // unless a signal of the ending reached it first (a fatal signal decides the end
+            // once it is sent, even before the process has run again).
+            kill(second, SIGKILL);
+            int status = 0;
+            bool ended = waitpid(second, &status, 0) == second;
+            return ended && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL && found.HasEnded()
+                       ? 0
+                       : 1;
         });
     });
     if (result == kCannot)
