@@ -1,5 +1,6 @@
 // The reply listener: which messages mark which slot, and when a sequence completes.
 #include "MainWindowFixture.h"
+#include "platform/Locations.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/OwnNetwork.h"
 
@@ -11,7 +12,25 @@
 
 namespace {
 
-using Listener = MainWindowFixture;
+// The window's runners live until they are ended, as those of tests that never succeed do: the
+// window's check of its runners fails the test of a runner that has gone, and a reply that comes
+// after that, as on a loaded machine, would find nothing to finish.
+class Listener : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        std::filesystem::create_directories(At("prog"));
+        std::filesystem::copy_file("/bin/sleep", At("prog/sleeper"));
+        WriteFile(At("prog/ovZelvaneTester"), "#!/bin/sh\nexec \"${0%/*}/sleeper\" 100000\n");
+        std::filesystem::permissions(At("prog/ovZelvaneTester"), std::filesystem::perms::owner_exec,
+                                     std::filesystem::perm_options::add);
+        platform::SetProgramFolderForTests(At("prog"));
+    }
+    void TearDown() override {
+        MainWindowFixture::TearDown();
+        platform::SetProgramFolderForTests("");
+    }
+};
 
 // Every port on 127.0.0.1 from the first up held by another user's processes, in a network
 // namespace of the test's own that the test's thread enters meanwhile, so that nothing else on
@@ -194,6 +213,7 @@ TEST_F(Listener, MalformedAndRandomDataMarksNothing) {
 TEST_F(Listener, ClosedConnectionsAreReleased) {
     EnableTest(true, 1, "/nowhere");
     ASSERT_TRUE(Load());
+    Spin(2500); // the window checks its runners twice meanwhile: the replies come late
     for (int i = 0; i < 50; ++i)
         SendReply(QByteArray::fromStdString(ReplyMessage(1, true)));
     // The first finishes the test; the others finish nothing and change nothing.
