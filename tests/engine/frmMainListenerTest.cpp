@@ -7,6 +7,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <random>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -222,6 +224,54 @@ TEST_F(Listener, ClosedConnectionsAreReleased) {
         SpinUntil([this] { return window_->findChild<ReplyListener*>()->ConnectionCount() == 0; }));
     EXPECT_EQ(CountLogLines("Test Success: Primary Network Location Available"), 1);
     EXPECT_EQ(CountLogLines("Starting Primary action sequence"), 1);
+}
+
+// Makes the next process of this PID namespace take the id.
+bool NextIdIs(pid_t id) {
+    std::string last = std::to_string(id - 1);
+    int fd = open("/proc/sys/kernel/ns_last_pid", O_WRONLY | O_CLOEXEC);
+    bool written = fd >= 0 && write(fd, last.data(), last.size()) == ssize_t(last.size());
+    if (fd >= 0)
+        close(fd);
+    return written;
+}
+
+// A runner that has ended and been reaped leaves its id to the next process, which may be
+// another child of Zelvane (an action's program, say): ending the runners reaches the runners
+// only, through the handles taken at their start. The id passes in a PID namespace of the test's
+// own, where the next id can be chosen: the window lives in the namespace's first process, which
+// sees the process table of its namespace.
+TEST_F(Listener, EndingTheRunnersLeavesAChildThatTookTheIdOfOneThatEnded) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs a PID namespace of the test's own (root)";
+    EnableTest(true, 1, "/nowhere");
+    auto inNamespace = [this] {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("proc", "/proc", "proc", 0, nullptr) != 0 || !Load())
+            return false;
+        std::vector<pid_t> runners;
+        if (!SpinUntil([&] { return (runners = ProcessesUsing(root_.Path())).size() == 1; }))
+            return false;
+        pid_t runner = runners.front();
+        kill(runner, SIGKILL);
+        // The window's child reaper reaps it: its id is free.
+        if (!SpinUntil([runner] { return kill(runner, 0) != 0; }) || !NextIdIs(runner))
+            return false;
+        pid_t other = fork();
+        if (other == 0) {
+            pause();
+            _exit(0);
+        }
+        window_->TerminateTests();
+        // The test ends the other child itself: it ends by this SIGKILL unless a signal of the
+        // ending reached it first.
+        kill(other, SIGKILL);
+        int status = 0;
+        return other == runner && waitpid(other, &status, 0) == other && WIFSIGNALED(status) &&
+               WTERMSIG(status) == SIGKILL;
+    };
+    EXPECT_TRUE(InChild([&] { return unshare(CLONE_NEWPID) == 0 && InChild(inNamespace); }));
 }
 
 // With every port from 8925 up held by others, Zelvane says so in its box, and in the event log
