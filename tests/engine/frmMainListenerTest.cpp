@@ -236,42 +236,63 @@ bool NextIdIs(pid_t id) {
     return written;
 }
 
+// Runs the test again, alone, in a new run of the test program that is the first process (id 1)
+// of a PID namespace of its own, with a mount namespace whose /proc shows that PID namespace.
+// True when that run passed.
+bool PassesInOwnPidNamespace() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string filter =
+        std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    return InChild([&filter] {
+        if (unshare(CLONE_NEWPID | CLONE_NEWNS) != 0)
+            return false;
+        pid_t first = fork();
+        if (first == 0) {
+            if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                mount("proc", "/proc", "proc", 0, nullptr) == 0)
+                execl("/proc/self/exe", "engine_tests", filter.c_str(), nullptr);
+            _exit(127);
+        }
+        int status = 0;
+        return first > 0 && waitpid(first, &status, 0) == first && WIFEXITED(status) &&
+               WEXITSTATUS(status) == 0;
+    });
+}
+
 // A runner that has ended and been reaped leaves its id to the next process, which may be
 // another child of Zelvane (an action's program, say): ending the runners reaches the runners
 // only, through the handles taken at their start. The id passes in a PID namespace of the test's
-// own, where the next id can be chosen: the window lives in the namespace's first process, which
-// sees the process table of its namespace.
+// own, where the next id can be chosen.
 TEST_F(Listener, EndingTheRunnersLeavesAChildThatTookTheIdOfOneThatEnded) {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs a PID namespace of the test's own (root)";
+    if (getpid() != 1) {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "needs a PID namespace of the test's own (root)";
+        EXPECT_TRUE(PassesInOwnPidNamespace());
+        return;
+    }
     EnableTest(true, 1, "/nowhere");
-    auto inNamespace = [this] {
-        if (unshare(CLONE_NEWNS) != 0 ||
-            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("proc", "/proc", "proc", 0, nullptr) != 0 || !Load())
-            return false;
-        std::vector<pid_t> runners;
-        if (!SpinUntil([&] { return (runners = ProcessesUsing(root_.Path())).size() == 1; }))
-            return false;
-        pid_t runner = runners.front();
-        kill(runner, SIGKILL);
-        // The window's child reaper reaps it: its id is free.
-        if (!SpinUntil([runner] { return kill(runner, 0) != 0; }) || !NextIdIs(runner))
-            return false;
-        pid_t other = fork();
-        if (other == 0) {
-            pause();
-            _exit(0);
-        }
-        window_->TerminateTests();
-        // The test ends the other child itself: it ends by this SIGKILL unless a signal of the
-        // ending reached it first.
-        kill(other, SIGKILL);
-        int status = 0;
-        return other == runner && waitpid(other, &status, 0) == other && WIFSIGNALED(status) &&
-               WTERMSIG(status) == SIGKILL;
-    };
-    EXPECT_TRUE(InChild([&] { return unshare(CLONE_NEWPID) == 0 && InChild(inNamespace); }));
+    ASSERT_TRUE(Load());
+    std::vector<pid_t> runners;
+    ASSERT_TRUE(SpinUntil([&] { return (runners = ProcessesUsing(root_.Path())).size() == 1; }));
+    pid_t runner = runners.front();
+    kill(runner, SIGKILL);
+    // The window's child reaper reaps it: its id is free.
+    ASSERT_TRUE(SpinUntil([runner] { return kill(runner, 0) != 0; }));
+    ASSERT_TRUE(NextIdIs(runner));
+    pid_t other = fork();
+    if (other == 0) {
+        pause();
+        _exit(0);
+    }
+    ASSERT_EQ(other, runner);
+    window_->TerminateTests();
+    // The test ends the other child itself: it ends by this SIGKILL unless a signal of the
+    // ending reached it first.
+    kill(other, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(other, &status, 0), other);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "ending the runners reached the child that took the id";
 }
 
 // With every port from 8925 up held by others, Zelvane says so in its box, and in the event log
