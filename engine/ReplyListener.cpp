@@ -9,9 +9,10 @@
 
 namespace {
 
-// Connections accepted in one turn of the event loop, so that a flood of them leaves room for
-// the timers, the runners' replies and the reaping of ended runners.
-constexpr int kAcceptsPerTurn = 64;
+// Connections accepted in one turn of the event loop: enough that a flood of others' connections
+// is taken and closed about as fast as the process can, few enough (a few milliseconds' work)
+// that it leaves room for the timers, the runners' replies and the reaping of ended runners.
+constexpr int kAcceptsPerTurn = 256;
 // A runner sends its reply as soon as it is connected: a connection that has sent nothing for
 // this long is not a runner's.
 constexpr int kIdleMilliseconds = 5000;

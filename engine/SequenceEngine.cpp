@@ -93,10 +93,12 @@ SequenceSteps SequenceEngine::StartRun(bool useAlternate, std::int32_t alternate
     return steps;
 }
 
-SequenceSteps SequenceEngine::RunnerStarted(int slot, pid_t processId) {
+SequenceSteps SequenceEngine::RunnerStarted(int slot, pid_t processId,
+                                            platform::ProcessHandle runner) {
     if (processId == 0)
         return {Log("ZelvaneTester failed to execute")};
     mTables.Tests[slot].ProcessId = processId;
+    mTables.Tests[slot].Runner = std::move(runner);
     return {};
 }
 

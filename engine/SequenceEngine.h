@@ -70,8 +70,9 @@ public:
 
     // A test run starts (at start-up and at Run Tests).
     SequenceSteps StartRun(bool useAlternate, std::int32_t alternateDelay, Clock::time_point now);
-    // The runner of the slot started with this process id (0: it could not be started).
-    SequenceSteps RunnerStarted(int slot, pid_t processId);
+    // The runner of the slot started with this process id (0: it could not be started), held by
+    // the handle taken at its start.
+    SequenceSteps RunnerStarted(int slot, pid_t processId, platform::ProcessHandle runner = {});
     // A reply from the runner of a test: counts only when it finishes a test that the current run
     // still waits for.
     SequenceSteps ReplyArrived(const TesterReply& reply, std::int32_t alternateDelay,

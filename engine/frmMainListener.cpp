@@ -2,7 +2,6 @@
 // come from, and what a proven reply does.
 #include "engine/ReplyListener.h"
 #include "engine/frmMain.h"
-#include "platform/Processes.h"
 #include "shared/DebugTrace.h"
 
 bool frmMain::OpenListenPort() {
@@ -21,10 +20,12 @@ pid_t frmMain::RunnerOf(const TesterReply& reply) const {
     return slot ? mEngine.Tables().Tests[*slot].ProcessId : 0;
 }
 
-// The runner that the reply must come from: the one of its test, while this window holds it.
+// The runner that the reply must come from: the one of its test, while it has not ended. Its
+// id is still its own then: the runner is reaped only by this thread's event loop.
 pid_t frmMain::HeldRunnerOf(const TesterReply& reply) const {
-    pid_t runner = RunnerOf(reply);
-    return platform::IsOwnChild(runner) ? runner : 0;
+    std::optional<int> slot = mEngine.SlotOf(reply);
+    const platform::ProcessHandle* runner = slot ? &mEngine.Tables().Tests[*slot].Runner : nullptr;
+    return runner && *runner && !runner->HasEnded() ? runner->Id() : 0;
 }
 
 // The reply is handled once the listener's own event has returned, so that starting the

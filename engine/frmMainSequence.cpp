@@ -5,6 +5,7 @@
 #include "platform/Locations.h"
 #include "platform/MessageBox.h"
 #include "platform/Processes.h"
+#include "platform/qt/ChildReaper.h"
 #include "shared/DebugTrace.h"
 #include "shared/EventLog.h"
 #include "shared/TesterCommandLine.h"
@@ -100,7 +101,10 @@ void frmMain::StartRunner(int slot) {
     // The runner joins its arguments with blanks: the whole line goes as one argument.
     std::string program = platform::JoinPath(platform::ProgramFolder(), kRunnerFileName);
     CoreTools::RunProgram(program, {line}, false, CoreTools::kShowHidden, info);
-    Apply(mEngine.RunnerStarted(slot, info.ProcessId));
+    // The child reaper's descriptor of the runner, opened at its start: the event loop has not
+    // run since, so the runner cannot have been reaped.
+    Apply(mEngine.RunnerStarted(slot, info.ProcessId,
+                                platform::qt::ChildReaper::Instance().Handle(info.ProcessId)));
 }
 
 void frmMain::StartInitTool(const std::string& line) {
@@ -112,13 +116,13 @@ void frmMain::StartInitTool(const std::string& line) {
 void frmMain::TerminateTests() {
     WriteDebugLog("Start TerminateTests", 5, IndentAfter);
     tmrCheckTestProcesses.stop();
-    // The runners of this run, held while they are still unreaped children, also when their
-    // program file has been moved away; then the user's runners of the program folder whose
-    // Zelvane has gone. Other users' runners, and those of another Zelvane that still runs, are
-    // theirs to end.
+    // The runners of this run, through the handles taken at their start (also when their program
+    // file has been moved away; never another process that has taken the id of one that ended);
+    // then the user's runners of the program folder whose Zelvane has gone. Other users' runners,
+    // and those of another Zelvane that still runs, are theirs to end.
     for (const TestRecord& test : mEngine.Tables().Tests)
-        if (platform::ProcessHandle runner = platform::ProcessHandle::OfOwnChild(test.ProcessId))
-            EndRunner(runner);
+        if (test.Runner && !test.Runner.HasEnded())
+            EndRunner(test.Runner);
     std::string runner = platform::JoinPath(platform::ProgramFolder(), kRunnerFileName);
     std::string zelvane =
         platform::JoinPath(platform::ProgramFolder(), platform::ProgramFileName());

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <limits>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -9,7 +10,9 @@
 namespace platform {
 
 // The address may be taken again at once after an earlier listener on it ended, as a socket
-// control's listener does.
+// control's listener does. The queue of connections waiting to be taken is the deepest that the
+// system allows (net.core.somaxconn), so that a flood of others' connections overflows it as
+// late as can be.
 int ListenOnLoopbackPort(std::uint16_t port) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -21,7 +24,7 @@ int ListenOnLoopbackPort(std::uint16_t port) {
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        listen(fd, SOMAXCONN) != 0) {
+        listen(fd, std::numeric_limits<int>::max()) != 0) {
         close(fd);
         return -1;
     }

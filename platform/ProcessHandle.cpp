@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 
@@ -43,15 +43,9 @@ ProcessHandle ProcessHandle::Open(pid_t pid) {
     return descriptor < 0 ? ProcessHandle() : ProcessHandle(pid, descriptor);
 }
 
-// The wait asks about the very process that the descriptor holds: it answers only while that
-// process is an unreaped child of ours, whatever has the id by then.
-ProcessHandle ProcessHandle::OfOwnChild(pid_t pid) {
-    ProcessHandle child = Open(pid);
-    siginfo_t info{};
-    if (child && waitid(P_PIDFD, static_cast<id_t>(child.mDescriptor), &info,
-                        WEXITED | WNOHANG | WNOWAIT) != 0)
-        return {};
-    return child;
+ProcessHandle ProcessHandle::Duplicate(pid_t pid, int descriptor) {
+    int copy = descriptor >= 0 ? fcntl(descriptor, F_DUPFD_CLOEXEC, 0) : -1;
+    return copy < 0 ? ProcessHandle() : ProcessHandle(pid, copy);
 }
 
 // The descriptor becomes readable when the process ends. One that cannot be polled counts as

@@ -17,9 +17,9 @@ public:
 
     // The process that has the id now; an empty handle when there is none.
     static ProcessHandle Open(pid_t pid);
-    // This process's child with the id, while it has not been reaped (so the id is still its
-    // own); an empty handle otherwise.
-    static ProcessHandle OfOwnChild(pid_t pid);
+    // The process that a descriptor held elsewhere holds, on a copy of that descriptor; an empty
+    // handle when there is none.
+    static ProcessHandle Duplicate(pid_t pid, int descriptor);
 
     explicit operator bool() const { return mDescriptor >= 0; }
     // The id that the process had when the handle was taken.

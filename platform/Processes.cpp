@@ -303,12 +303,6 @@ bool ProcessExists(pid_t pid) {
     return state != 'Z' && state != 'X';
 }
 
-bool IsOwnChild(pid_t pid) {
-    siginfo_t info{};
-    return pid > 0 &&
-           waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0;
-}
-
 void EndProcess(const ProcessHandle& process, int graceMilliseconds) {
     if (process.Signal(SIGTERM) && !process.WaitForEnd(graceMilliseconds))
         process.Signal(SIGKILL);

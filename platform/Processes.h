@@ -63,10 +63,6 @@ std::set<pid_t> ProcessAndDescendants(pid_t pid);
 // True when the process exists, has not ended and belongs to a user we may inspect.
 bool ProcessExists(pid_t pid);
 
-// True while the process is a child of this process that has not been reaped, so that its id
-// cannot have passed to another process.
-bool IsOwnChild(pid_t pid);
-
 // Ends the process: SIGTERM, then SIGKILL when it has not gone within the grace time. A process
 // that has already ended is sent nothing.
 void EndProcess(const ProcessHandle& process, int graceMilliseconds = 500);

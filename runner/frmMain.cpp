@@ -16,7 +16,6 @@
 #include "shared/modZelvane.h"
 #include "shared/toolkit/FileTools.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -28,11 +27,10 @@ namespace {
 constexpr int kPauseMilliseconds = 1000;
 constexpr int kSqlServerPauseMilliseconds = 3000;
 constexpr int kFailuresPerLogLine = 60;
-// How long one connect of the reply, and the handing over of the reply, may take.
-constexpr std::chrono::seconds kReplyBound{30};
-// How long a runner keeps trying to connect its reply (it ends sooner with its Zelvane), and the
-// pause between attempts.
-constexpr std::chrono::seconds kReplyTryingBound{60};
+// How long one attempt at the reply may take to connect, and to hand the reply over: short, so
+// that an attempt whose handshake a flood of others' connections has dropped is soon made anew.
+constexpr std::chrono::seconds kReplyAttemptBound{2};
+// The pause between attempts at the reply.
 constexpr int kReplyRetryPauseMilliseconds = 100;
 // How long a runner waits, after its reply, for Zelvane to read it and close the connection:
 // only a Zelvane that never reads keeps it that long.
@@ -233,39 +231,31 @@ void frmMain::LogFailure(const char* failureWord) {
     ++mAttempt;
 }
 
-// A reply that cannot be delivered within the bounds ends the runner without a word: a runner
-// never reports a failure. Zelvane counts a reply only once it has seen that this runner holds
-// the sending end of the connection: the runner holds its end until Zelvane has read the reply
-// and closed the connection.
+// A reply is tried until it is delivered: the runner ends with its Zelvane, so a flood of
+// others' connections or a spell without free local ports delays the reply and never loses it.
+// Only a reply port that cannot be had ends the runner without a reply, and without a word: a
+// runner never reports a failure. Zelvane counts a reply only once it has seen that this runner
+// holds the sending end of the connection: the runner holds its end until Zelvane has read the
+// reply and closed the connection.
 bool frmMain::SendReply() {
-    sckReply.Close();
-    if (!ConnectReply() || !sckReply.SendData(ReplyMessage(mTestType, mIsPrimary), kReplyBound))
-        return false;
-    sckReply.EndSendingAndWaitForClose(kReplyReadBound);
-    sckReply.Close();
-    return true;
-}
-
-// A connect that is refused or times out (Zelvane is busy, say) is tried again until the bound;
-// one that finds every local port towards the reply port taken (another user's connections may
-// hold them) is tried again from a loopback address of the runner's own.
-bool frmMain::ConnectReply() {
-    using Failure = platform::TcpSocket::ConnectFailure;
-    auto deadline = std::chrono::steady_clock::now() + kReplyTryingBound;
     std::string from; // the system's choice
     for (;;) {
-        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline -
-                                                                 std::chrono::steady_clock::now());
+        sckReply.Close();
         if (sckReply.Connect(kReplyAddress, mReplyPort, from) &&
-            sckReply.WaitUntilConnected(std::min<std::chrono::milliseconds>(left, kReplyBound)))
-            return true;
+            sckReply.WaitUntilConnected(kReplyAttemptBound) &&
+            sckReply.SendData(ReplyMessage(mTestType, mIsPrimary), kReplyAttemptBound))
+            break;
+        using Failure = platform::TcpSocket::ConnectFailure;
         Failure failure = sckReply.LastConnectFailure();
-        if ((failure != Failure::NoLocalPort && failure != Failure::Refused &&
-             failure != Failure::TimedOut) ||
-            std::chrono::steady_clock::now() >= deadline)
+        if (failure == Failure::BadRequest)
             return false;
+        // Every local port towards the reply port is taken (another user's connections may hold
+        // them): the next attempt comes from a loopback address of the runner's own.
         if (failure == Failure::NoLocalPort)
             from = OwnLoopbackAddress();
         mClock.Sleep(kReplyRetryPauseMilliseconds);
     }
+    sckReply.EndSendingAndWaitForClose(kReplyReadBound);
+    sckReply.Close();
+    return true;
 }

@@ -46,7 +46,6 @@ private:
     void LogFailure(const char* failureWord);
     void ReportPingNotPermitted();
     bool SendReply();
-    bool ConnectReply();
 
     RunnerClock& mClock;
     std::int32_t mReplyPort = 0;

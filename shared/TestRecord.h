@@ -1,6 +1,8 @@
 // One slot of the main window's test table: one pair of sequence and test type.
 #pragma once
 
+#include "platform/ProcessHandle.h"
+
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
@@ -14,4 +16,7 @@ struct TestRecord {
     bool Finished = false;     // the test has ended in the current run
     bool Failed = false;       // the test has ended without success
     pid_t ProcessId = 0;       // the test's runner; 0 when none was started
+    // The runner, held from its start: it is signalled through this handle only, since its id
+    // may pass to another process once it has ended and been reaped.
+    platform::ProcessHandle Runner;
 };

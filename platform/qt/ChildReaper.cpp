@@ -48,6 +48,12 @@ void ChildReaper::Reap(pid_t pid) {
     emit ChildEnded(pid);
 }
 
+platform::ProcessHandle ChildReaper::Handle(pid_t pid) const {
+    const auto* notifier = static_cast<const QSocketNotifier*>(mWatches.value(pid));
+    return notifier ? platform::ProcessHandle::Duplicate(pid, static_cast<int>(notifier->socket()))
+                    : platform::ProcessHandle();
+}
+
 bool ChildReaper::WhenEnded(pid_t pid, std::function<void(int status)> done) {
     if (!mWatches.contains(pid))
         return false;

@@ -4,6 +4,8 @@
 // windows go on working and nothing spins.
 #pragma once
 
+#include "platform/ProcessHandle.h"
+
 #include <QHash>
 #include <QMultiHash>
 #include <QObject>
@@ -22,6 +24,9 @@ public:
     void Watch(pid_t pid);
     // Returns when the child has ended (or at once when it is not watched and already gone).
     void WaitFor(pid_t pid);
+    // The child, held by the descriptor opened when it started to be watched; an empty handle
+    // when it is not watched (it has been reaped, say).
+    platform::ProcessHandle Handle(pid_t pid) const;
     // Calls done with the child's wait status once the child has ended and been reaped, before
     // ChildEnded; false, and done is never called, when the child is not watched.
     bool WhenEnded(pid_t pid, std::function<void(int status)> done);

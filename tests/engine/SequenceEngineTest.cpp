@@ -276,7 +276,7 @@ TEST_F(Engine, TheActionsOfASequenceLaunchInOrderAndErrorsKeepTheWindow) {
     Run({3});
     SequenceTables tables = TablesWith({});
     tables.Actions.insert(tables.Actions.begin() + 1, tables.Actions.front());
-    engine_.Load(tables);
+    engine_.Load(std::move(tables));
     EXPECT_EQ(JournalOf(engine_.ActionsStart(true)),
               (Journal{"Starting Primary action sequence", "status: Primary Sequence Started",
                        "> launch 0", "> launch 1"}));
@@ -300,7 +300,7 @@ TEST_F(Engine, ARefusedConfigurationRunsItsTestsButStartsNoProgram) {
     SequenceTables tables = TablesWith({3});
     tables.ProgramsRefused = "why";
     tables.Actions.push_back(tables.Actions.front()); // primary, alternate, primary
-    engine_.Load(tables);
+    engine_.Load(std::move(tables));
     EXPECT_EQ(JournalOf(engine_.StartRun(false, kDelay, now_)),
               (Journal{"status: Checking Primary tests", "> refused: why", "Start Tests",
                        "Primary test: Wait for Time ", "> runner 3", "\r\n"}));
@@ -313,8 +313,10 @@ TEST_F(Engine, ARefusedConfigurationRunsItsTestsButStartsNoProgram) {
         EXPECT_TRUE(engine_.Tables().Actions[n].Failed && engine_.Tables().Actions[n].Launched);
     EXPECT_FALSE(engine_.Tables().Actions[1].Launched);
 
+    tables = TablesWith({3});
+    tables.ProgramsRefused = "why";
     tables.Actions.clear(); // nothing to refuse
-    engine_.Load(tables);
+    engine_.Load(std::move(tables));
     EXPECT_EQ(JournalOf(engine_.ActionsStart(true)),
               (Journal{"Starting Primary action sequence", "status: Primary Sequence Started"}));
     EXPECT_EQ(JournalOf(engine_.ActionsFinished(true)),

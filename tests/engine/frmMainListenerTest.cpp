@@ -1,17 +1,38 @@
 // The reply listener: which messages mark which slot, and when a sequence completes.
 #include "MainWindowFixture.h"
+#include "platform/Locations.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/OwnNetwork.h"
 
 #include <csignal>
 #include <fcntl.h>
 #include <random>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
 namespace {
 
-using Listener = MainWindowFixture;
+// The window's runners live until they are ended, as those of tests that never succeed do: the
+// window's check of its runners fails the test of a runner that has gone, and a reply that comes
+// after that, as on a loaded machine, would find nothing to finish.
+class Listener : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        std::filesystem::create_directories(At("prog"));
+        std::filesystem::copy_file("/bin/sleep", At("prog/sleeper"));
+        WriteFile(At("prog/ovZelvaneTester"), "#!/bin/sh\nexec \"${0%/*}/sleeper\" 100000\n");
+        std::filesystem::permissions(At("prog/ovZelvaneTester"), std::filesystem::perms::owner_exec,
+                                     std::filesystem::perm_options::add);
+        platform::SetProgramFolderForTests(At("prog"));
+    }
+    void TearDown() override {
+        MainWindowFixture::TearDown();
+        platform::SetProgramFolderForTests("");
+    }
+};
 
 // Every port on 127.0.0.1 from the first up held by another user's processes, in a network
 // namespace of the test's own that the test's thread enters meanwhile, so that nothing else on
@@ -194,6 +215,7 @@ TEST_F(Listener, MalformedAndRandomDataMarksNothing) {
 TEST_F(Listener, ClosedConnectionsAreReleased) {
     EnableTest(true, 1, "/nowhere");
     ASSERT_TRUE(Load());
+    Spin(2500); // the window checks its runners twice meanwhile: the replies come late
     for (int i = 0; i < 50; ++i)
         SendReply(QByteArray::fromStdString(ReplyMessage(1, true)));
     // The first finishes the test; the others finish nothing and change nothing.
@@ -202,6 +224,75 @@ TEST_F(Listener, ClosedConnectionsAreReleased) {
         SpinUntil([this] { return window_->findChild<ReplyListener*>()->ConnectionCount() == 0; }));
     EXPECT_EQ(CountLogLines("Test Success: Primary Network Location Available"), 1);
     EXPECT_EQ(CountLogLines("Starting Primary action sequence"), 1);
+}
+
+// Makes the next process of this PID namespace take the id.
+bool NextIdIs(pid_t id) {
+    std::string last = std::to_string(id - 1);
+    int fd = open("/proc/sys/kernel/ns_last_pid", O_WRONLY | O_CLOEXEC);
+    bool written = fd >= 0 && write(fd, last.data(), last.size()) == ssize_t(last.size());
+    if (fd >= 0)
+        close(fd);
+    return written;
+}
+
+// Runs the test again, alone, in a new run of the test program that is the first process (id 1)
+// of a PID namespace of its own, with a mount namespace whose /proc shows that PID namespace.
+// True when that run passed.
+bool PassesInOwnPidNamespace() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string filter =
+        std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    return InChild([&filter] {
+        if (unshare(CLONE_NEWPID | CLONE_NEWNS) != 0)
+            return false;
+        pid_t first = fork();
+        if (first == 0) {
+            if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                mount("proc", "/proc", "proc", 0, nullptr) == 0)
+                execl("/proc/self/exe", "engine_tests", filter.c_str(), nullptr);
+            _exit(127);
+        }
+        int status = 0;
+        return first > 0 && waitpid(first, &status, 0) == first && WIFEXITED(status) &&
+               WEXITSTATUS(status) == 0;
+    });
+}
+
+// A runner that has ended and been reaped leaves its id to the next process, which may be
+// another child of Zelvane (an action's program, say): ending the runners reaches the runners
+// only, through the handles taken at their start. The id passes in a PID namespace of the test's
+// own, where the next id can be chosen.
+TEST_F(Listener, EndingTheRunnersLeavesAChildThatTookTheIdOfOneThatEnded) {
+    if (getpid() != 1) {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "needs a PID namespace of the test's own (root)";
+        EXPECT_TRUE(PassesInOwnPidNamespace());
+        return;
+    }
+    EnableTest(true, 1, "/nowhere");
+    ASSERT_TRUE(Load());
+    std::vector<pid_t> runners;
+    ASSERT_TRUE(SpinUntil([&] { return (runners = ProcessesUsing(root_.Path())).size() == 1; }));
+    pid_t runner = runners.front();
+    kill(runner, SIGKILL);
+    // The window's child reaper reaps it: its id is free.
+    ASSERT_TRUE(SpinUntil([runner] { return kill(runner, 0) != 0; }));
+    ASSERT_TRUE(NextIdIs(runner));
+    pid_t other = fork();
+    if (other == 0) {
+        pause();
+        _exit(0);
+    }
+    ASSERT_EQ(other, runner);
+    window_->TerminateTests();
+    // The test ends the other child itself: it ends by this SIGKILL unless a signal of the
+    // ending reached it first.
+    kill(other, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(other, &status, 0), other);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "ending the runners reached the child that took the id";
 }
 
 // With every port from 8925 up held by others, Zelvane says so in its box, and in the event log

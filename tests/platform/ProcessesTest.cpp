@@ -168,10 +168,7 @@ TEST_F(Processes, AnOrphanIsFoundByItsProgramFileAfterTheFileWasReplaced) {
     EXPECT_EQ(orphan.Id(), old);
     platform::EndProcess(orphan);
     EXPECT_FALSE(platform::FindOrphanByProgram(program, At("bin/Zelvane")));
-    EXPECT_FALSE(platform::IsOwnChild(getppid()));
-    EXPECT_TRUE(platform::IsOwnChild(old)); // ended but not reaped: the id is still ours
     waitpid(old, nullptr, 0);
-    EXPECT_FALSE(platform::IsOwnChild(old));
 }
 
 TEST_F(Processes, AnotherUsersProcessIsNoOrphanOfOurs) {
@@ -224,7 +221,7 @@ TEST_F(Processes, EndingAProcessSendsSigtermThenSigkillAndNothingOnceItHasEnded)
     for (const Case& c : cases) {
         pid_t pid = platform::StartProcess("/bin/sh", {"-c", c.script});
         ASSERT_NE(pid, 0) << c.name;
-        platform::ProcessHandle process = platform::ProcessHandle::OfOwnChild(pid);
+        platform::ProcessHandle process = platform::ProcessHandle::Open(pid);
         ASSERT_TRUE(process) << c.name;
         // Once the shell runs the program, its signals are set up.
         ASSERT_TRUE(WaitUntil([&] {
@@ -258,7 +255,7 @@ TEST_F(Processes, AnEndedProcessWhoseIdPassedToAnotherIsNotHit) {
                 return pid;
             };
             pid_t first = startSleeper();
-            platform::ProcessHandle found = platform::ProcessHandle::OfOwnChild(first);
+            platform::ProcessHandle found = platform::ProcessHandle::Open(first);
             kill(first, SIGKILL);
             waitpid(first, nullptr, 0);
             std::string last = std::to_string(first - 1);
@@ -271,7 +268,15 @@ TEST_F(Processes, AnEndedProcessWhoseIdPassedToAnotherIsNotHit) {
             if (!found || !chosen || second != first)
                 return kCannot;
             platform::EndProcess(found);
-            return waitpid(second, nullptr, WNOHANG) == 0 && found.HasEnded() ? 0 : 1;
+            // The test ends the second itself and waits for its end: it ends by this SIGKILL
+            // unless a signal of the ending reached it first (a fatal signal decides the end
+            // once it is sent, even before the process has run again).
+            kill(second, SIGKILL);
+            int status = 0;
+            bool ended = waitpid(second, &status, 0) == second;
+            return ended && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL && found.HasEnded()
+                       ? 0
+                       : 1;
         });
     });
     if (result == kCannot)

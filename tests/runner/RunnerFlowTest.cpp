@@ -4,6 +4,7 @@
 #include "platform/Locations.h"
 #include "runner/frmMain.h"
 #include "shared/EventLog.h"
+#include "tests/support/OwnNetwork.h"
 
 #include <cmath>
 #include <gmock/gmock.h>
@@ -144,6 +145,40 @@ TEST_F(RunnerFlow, FindsAFolderThatAppearsWhileItWaits) {
 }
 
 // The data arrives whole: outer tabs are part of a folder's name.
+// With every local port held (another user may bind them all), no connect can even start, from
+// 127.0.0.1 or from an address of the runner's own: the reply is tried for as long as the runner
+// lives and counts once a port comes free, here after 75 seconds of the runner's clock. The
+// namespace of the test's own has two local ports, both held.
+TEST_F(RunnerFlow, AReplyWithoutAFreeLocalPortForMinutesStillCounts) {
+    OwnNetwork network;
+    LoopbackListener zelvane;
+    int first = zelvane.Port() < 40000 ? 40000 : 30000;
+    network.Set("ip_local_port_range", std::to_string(first) + " " + std::to_string(first + 1));
+    if (!network.Made())
+        GTEST_SKIP() << "needs a network namespace of the test's own (root)";
+    std::vector<int> held;
+    for (int port : {first, first + 1}) {
+        held.push_back(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        ASSERT_EQ(bind(held.back(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    }
+    FakeClock clock;
+    constexpr int kPausesOfReply = 751; // 75 seconds and more in pauses of 100 ms
+    clock.actionAt = 1 + kPausesOfReply;
+    clock.stopAfter = 2 * clock.actionAt;
+    clock.action = [&held] {
+        for (int fd : held)
+            close(fd);
+    };
+    frmMain form(clock);
+    ASSERT_TRUE(form.Form_Load(TesterCommandLine(zelvane.Port(), 7, true, "")));
+    EXPECT_EQ(zelvane.Receive(), ReplyMessage(7, true));
+    ASSERT_EQ(clock.pauses.size(), clock.actionAt); // through at the first attempt after that
+    EXPECT_THAT(std::vector<int>(clock.pauses.begin() + 1, clock.pauses.end()), Each(100));
+}
+
 TEST_F(RunnerFlow, ReadsTheDataWithItsOuterTabs) {
     std::string folder = At("tabbed\t"); // no blank, which would have it quoted anyway
     std::filesystem::create_directories(folder);

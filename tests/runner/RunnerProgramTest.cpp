@@ -1,7 +1,9 @@
 // The real program ovZelvaneTester, started as Zelvane starts it.
 #include "RunnerFixture.h"
+#include "tests/support/OwnNetwork.h"
 
 #include <gmock/gmock.h>
+#include <sstream>
 
 namespace runner_test {
 namespace {
@@ -143,9 +145,28 @@ TEST_F(RunnerProgram, EndsQuietlyWithAReplyPortThatCannotBe) {
     }
 }
 
+// The connects that failed in the calling thread's network namespace (refused, say), from the
+// kernel's counters.
+long FailedConnects() {
+    std::istringstream table(ReadFile("/proc/thread-self/net/snmp"));
+    std::string names, values;
+    while (std::getline(table, names) && std::getline(table, values))
+        if (names.starts_with("Tcp:")) {
+            std::istringstream name(names), value(values);
+            for (std::string n, v; name >> n && value >> v;)
+                if (n == "AttemptFails")
+                    return std::stol(v);
+        }
+    return -1;
+}
+
 // A reply that is refused (Zelvane does not listen yet, say) is tried again, and gets through
-// once Zelvane listens.
+// once Zelvane listens. In a network namespace of the test's own, a failed connect is the
+// runner's: the port listens only once the runner has been refused.
 TEST_F(RunnerProgram, TriesARefusedReplyAgain) {
+    OwnNetwork network;
+    if (!network.Made())
+        GTEST_SKIP() << "needs a network namespace of the test's own (root)";
     // A port of our own that takes no connections until it listens.
     int later = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -154,8 +175,9 @@ TEST_F(RunnerProgram, TriesARefusedReplyAgain) {
     socklen_t size = sizeof address;
     ASSERT_EQ(bind(later, reinterpret_cast<sockaddr*>(&address), size), 0);
     ASSERT_EQ(getsockname(later, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    ASSERT_EQ(FailedConnects(), 0);
     RunnerProcess runner = StartRunner(TesterCommandLine(ntohs(address.sin_port), 7, true, ""));
-    std::this_thread::sleep_for(2500ms); // past its first pause and first connect
+    ASSERT_TRUE(WaitUntil([] { return FailedConnects() > 0; }));
     ASSERT_EQ(listen(later, 8), 0);
 
     pollfd waiting{later, POLLIN, 0};
