@@ -6,6 +6,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/OwnNetwork.h"
 
+#include <fstream>
 #include <sched.h>
 #include <sys/mount.h>
 
@@ -18,6 +19,21 @@ constexpr uid_t kBelowTheDefault = 700; // an ordinary user where login.defs say
 bool PrivateMountNamespace() {
     return unshare(CLONE_NEWNS) == 0 &&
            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// Gives this process's mount namespace an /etc of its own, the machine's with the hosts file
+// given: a minimal system has no /etc/hosts that a file could be bound onto.
+bool OwnHostsFile(const std::string& folder, const std::string& hosts) {
+    const std::string upper = folder + "/upper";
+    const std::string work = folder + "/work";
+    std::filesystem::create_directories(upper);
+    std::filesystem::create_directories(work);
+    const std::string layers = "lowerdir=/etc,upperdir=" + upper + ",workdir=" + work;
+    if (mount("overlay", "/etc", "overlay", 0, layers.c_str()) != 0)
+        return false;
+    std::ofstream file("/etc/hosts", std::ios::trunc);
+    file << hosts;
+    return file.flush().good();
 }
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -88,13 +104,13 @@ TEST_F(LocalSqlServer, EveryNameOfALoopbackListenerIsChecked) {
 // "localhost" names both loopback addresses; the login reaches the trusted listener, whichever
 // family it is on, and never the other user's listener at the same port of the other family.
 TEST_F(LocalSqlServer, LocalhostReachesOnlyTheTrustedListenerOfEitherFamily) {
-    WriteFile(At("hosts"), "::1 localhost\n127.0.0.1 localhost\n");
     for (int trustedFamily : {AF_INET, AF_INET6}) {
         int foreignFamily = trustedFamily == AF_INET ? AF_INET6 : AF_INET;
         bool reachedOnlyTheTrusted = InChild([&] {
             OwnNetwork network;
             if (!network.Made() || !PrivateMountNamespace() ||
-                mount(At("hosts").c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0)
+                !OwnHostsFile(At("etc-" + std::to_string(trustedFamily)),
+                              "::1 localhost\n127.0.0.1 localhost\n"))
                 return false;
             TdsTestServer trusted("zelvane", "pw", "", TdsTestServer::Answering,
                                   {trustedFamily, 0, 0});
