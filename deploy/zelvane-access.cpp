@@ -30,6 +30,7 @@
 // With ZELVANE_ROOT set, as for Zelvane itself, every path lies below that folder.
 #include "platform/AccessSteps.h"
 #include "platform/FileStatus.h"
+#include "platform/Text.h"
 #include "shared/CSettings.h"
 #include "shared/toolkit/CoreTools.h"
 
@@ -70,13 +71,16 @@ Places PlacesOf(const char* zelvaneRoot) {
     return places;
 }
 
+// A line goes out with its control bytes shown (as "cat -v" shows them): names that members chose
+// (an action's, a file's) can neither move the terminal's cursor over the lines before them nor
+// add lines of their own.
 void Say(const std::string& line) {
-    std::printf("%s\n", line.c_str());
+    std::printf("%s\n", platform::VisibleControls(line).c_str());
 }
 
 int Fail(const std::string& text) {
     std::fflush(stdout);
-    std::fprintf(stderr, "zelvane-access: %s\n", text.c_str());
+    std::fprintf(stderr, "zelvane-access: %s\n", platform::VisibleControls(text).c_str());
     return 1;
 }
 

@@ -645,49 +645,62 @@ bool MovedAside(const WriterPath& place, int fd) {
     return MoveAside(found.get(), folder, name, name) == 0;
 }
 
-// Opens the file for appending, creating it when missing with the mode of a new file. A file
+// Whether a write failed because the file can take no more: it stands at the largest size that
+// its file system allows, or its owner is over the quota.
+bool CannotGrow(int error) {
+    return error == EFBIG || error == EDQUOT;
+}
+
+// Writes the text with one write on the descriptor; 0, or why not.
+int WriteText(int fd, const std::string& text) {
+    errno = 0;
+    return WriteAll(fd, text) ? 0 : errno != 0 ? errno : EIO;
+}
+
+// Appends the text to the file, creating it when missing with the mode of a new file. A file
 // with more than one name is never written into: its name is removed and a fresh file made in
-// its place, where the writer may remove the name. What keeps appends out is moved aside. Gives
-// up, saying so, when the file keeps being replaced.
-int OpenForAppending(const std::string& path, int& error) {
+// its place, where the writer may remove the name. What keeps appends out, and a file that can
+// take no more, is moved aside. Gives up, saying so, when the file keeps being replaced. 0, or
+// why not.
+int AppendText(const std::string& path, const std::string& text) {
     constexpr int kAppend = O_WRONLY | O_APPEND;
+    int error = 0;
     for (int tries = 0; tries < kCreationTries; ++tries) {
         WriterPath place(path);
         Descriptor fd(OpenForWriter(place, kAppend, error));
         struct stat info {};
-        if (fd.valid() && fstat(fd.get(), &info) != 0) {
-            error = errno;
-            return -1;
-        }
+        if (fd.valid() && fstat(fd.get(), &info) != 0)
+            return errno;
         if (fd.valid() && S_ISREG(info.st_mode)) {
-            if (info.st_nlink == 1)
-                return fd.release();
-            if (StillInPlace(fd.get(), place.Folder(), place.Name()) &&
-                unlinkat(place.Folder(), place.Name().c_str(), 0) != 0) {
-                error = kSeveralNames;
-                return -1;
+            if (info.st_nlink == 1) {
+                error = WriteText(fd.get(), text);
+                if (!CannotGrow(error) || place.OwnFolder() < 0 || !MovedAside(place, fd.get()))
+                    return error;
+                continue;
             }
+            if (StillInPlace(fd.get(), place.Folder(), place.Name()) &&
+                unlinkat(place.Folder(), place.Name().c_str(), 0) != 0)
+                return kSeveralNames;
             continue;
         }
         if (fd.valid())
             error = kNotRegularFile;
         if (place.OwnFolder() >= 0 && BlocksAppending(error)) {
             if (!MovedAside(place, fd.get()))
-                return -1;
+                return error;
             continue;
         }
         if (error != ENOENT || !place.Reached())
-            return -1;
-        int created = CreateFile(place.Folder(), place.Name(), kAppend,
-                                 {PackageMode(place.Folder()), std::nullopt});
-        if (created >= 0)
-            return created;
+            return error;
+        Descriptor created(CreateFile(place.Folder(), place.Name(), kAppend,
+                                      {PackageMode(place.Folder()), std::nullopt}));
+        if (created.valid())
+            return WriteText(created.get(), text);
         error = errno;
         if (error != EEXIST) // else another process made it meanwhile: open that one
-            return -1;
+            return error;
     }
-    error = kKeptReplaced;
-    return -1;
+    return kKeptReplaced;
 }
 
 } // namespace
@@ -747,11 +760,7 @@ void SetRefusedFileHandler(std::function<void(const std::string&)> handler) {
 }
 
 bool AppendToFile(const std::string& path, const std::string& text, std::string* reason) {
-    int error = 0;
-    Descriptor fd(OpenForAppending(path, error));
-    if (fd.valid())
-        error = WriteAll(fd.get(), text) ? 0 : errno != 0 ? errno : EIO;
-    return Succeeded(path, error, reason);
+    return Succeeded(path, AppendText(path, text), reason);
 }
 
 } // namespace platform

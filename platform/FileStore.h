@@ -105,11 +105,13 @@ private:
 // write, so that every member appends to the day's log that another began) but not its folder,
 // so that lines of concurrent writers never interleave. A file with more than one name is begun
 // afresh (above); so is one whose name holds what the writer may not append to (a pipe, a
-// folder, a file under another process's lease or that the writer may not write, a link that it
-// may not follow or that leads to any of these), which is moved aside to a temporary name in the
-// name's own folder, where the writer may write that folder. False when it cannot, also when the
-// file keeps being replaced while it is opened ("another process kept replacing it"); reason,
-// when given, then receives why. It never answers true for a line that it did not write.
+// folder, a file under another process's lease or that the writer may not write, a file that can
+// take no more because it stands at the largest size its file system allows or its owner is over
+// the quota, a link that it may not follow or that leads to any of these), which is moved aside
+// to a temporary name in the name's own folder, where the writer may write that folder. False when
+// it cannot, also when the file keeps being replaced while it is opened ("another process kept
+// replacing it"); reason, when given, then receives why. It never answers true for a line that it
+// did not write.
 bool AppendToFile(const std::string& path, const std::string& text, std::string* reason = nullptr);
 
 // Makes the folder that path names, and those missing on the way to it, as a writer goes to a

@@ -21,10 +21,10 @@ const CSettings& LogSettings() {
 }
 
 // How a user outside the group of the configuration's log folder comes to write it: "" for any
-// other folder, or where we are in its group (or that of the configuration's folder, while the
-// log folder is missing).
+// other folder, for root (whom the group lets do nothing more), or where we are in its group (or
+// that of the configuration's folder, while the log folder is missing).
 std::string GroupRemedy(const std::string& folder) {
-    if (folder != DefaultLogLocation())
+    if (folder != DefaultLogLocation() || platform::RunsAsRoot())
         return "";
     platform::FileStatus status = platform::StatusOf(folder);
     if (status.Kind == platform::FileKind::None)

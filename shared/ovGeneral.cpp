@@ -35,8 +35,11 @@ bool IsProcessRunning(pid_t processId) {
 }
 
 void ShellExecuteAndWait(const std::string& file, bool wait) {
-    pid_t pid = platform::IsExecutableFile(file) ? platform::StartProcess(file, {})
-                                                 : platform::OpenWithDesktop(file);
+    pid_t pid = 0;
+    if (!platform::IsExecutableFile(file))
+        pid = platform::OpenWithDesktop(file);
+    else if (MayStartProgram(file))
+        pid = platform::StartProcess(file, {});
     if (wait && pid != 0)
         platform::WaitForChild(pid);
 }

@@ -13,8 +13,9 @@
 // True when a process with that id exists (and has not ended) and may be inspected by us.
 bool IsProcessRunning(pid_t processId);
 
-// Opens the file with its program (an executable file is started itself); with wait set,
-// returns only after the started process has ended, while the program's event loop goes on.
+// Opens the file with its program (an executable file is started itself, as root only where
+// MayStartProgram lets it); with wait set, returns only after the started process has ended,
+// while the program's event loop goes on.
 // Linux has no portable way to ask a program for a window state, so none is passed.
 void ShellExecuteAndWait(const std::string& file, bool wait);
 

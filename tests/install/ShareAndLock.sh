@@ -304,6 +304,21 @@ printf '[General]\r\n' >"$settings/Settings.ini"
 grep -qxF "root's Zelvane starts no program: no action names one" <<<"$("$access" lock)" ||
     fail "lock does not say that no action names a program"
 
+echo "-- names that members chose move no cursor and add no line to what lock says"
+"$access" share >/dev/null
+as_member "printf '%s\r\n' '[General]' 'LogLocation=$work/member-logs' PrimaryActionCount=1 \
+    \"PrimaryAction1Name=\$(printf '\033[1A\033[2K')Desk\" PrimaryAction1Data=/bin/sh \
+    >'$settings/new' && mv '$settings/new' '$settings/Settings.ini' &&
+    : >\"$settings/\$(printf 'a\nlocked')\"" || fail "shared, a member cannot choose names"
+said=$("$access" lock)
+! grep -q $'[\001-\011\013-\037\177]' <<<"$said" || fail "lock passes control bytes on: $said"
+for line in "root's Zelvane starts Primary action 1 \"^[[1A^[[2KDesk\": \"/bin/sh\" (owner root)" \
+    "$settings/a^Jlocked: not part of the configuration, owned by the user $member (a file, $member:zelvane 644); left as it is"; do
+    grep -qxF "$line" <<<"$said" || fail "lock does not say \"$line\": $said"
+done
+rm -f "$settings/a"$'\n'"locked"
+printf '[General]\r\n' >"$settings/Settings.ini"
+
 echo "-- a file that cannot be renewed (a full disk) is said, the others are renewed, and the step"
 echo "   run again finishes it"
 small=$work/small

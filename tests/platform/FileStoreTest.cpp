@@ -409,6 +409,16 @@ TEST_F(FileStore, NothingAtALogsNameSilencesIt) {
                       int fd = open(log.c_str(), O_RDONLY | O_CREAT | O_EXCL, 0600);
                       return fd >= 0 && close(fd) == 0;
                   })},
+             Case{"a file at the largest size that its file system allows", asMember([&] {
+                      int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+                      // The largest size that the file may be given, found by halving: no block
+                      // is used, and any byte more cannot be appended.
+                      off_t fits = 0;
+                      for (off_t step = off_t{1} << 62; step > 0; step >>= 1)
+                          if (ftruncate(fd, fits + step) == 0)
+                              fits += step;
+                      return fd >= 0 && fits > 0 && ftruncate(fd, fits) == 0 && close(fd) == 0;
+                  })},
          }) {
         for (uid_t writer : {uid_t{0}, kMember}) {
             std::filesystem::remove_all(At("conf"));

@@ -316,6 +316,8 @@ TEST_F(EventLog, AUserOutsideTheGroupIsToldThatAnAdministratorAddsThem) {
         mode_t logFolderMode;
         std::string logFolder; // LogLocation, "" for the default
         std::string remedy;    // after the reason
+        bool root = false;     // root writes, and the log folder is missing
+        std::string reason = "Permission denied";
     };
     for (const Case& c : {
              Case{"a user outside the group",
@@ -326,24 +328,28 @@ TEST_F(EventLog, AUserOutsideTheGroupIsToldThatAnAdministratorAddsThem) {
                       " (\"sudo adduser " + user + " " + group + "\")"},
              Case{"a member, where the group may not write", {kTestGroup}, 02755, "", ""},
              Case{"a user outside the group, in another folder", {}, 02775, At("chosen"), ""},
+             Case{"root, outside the group", {}, 02775, "", "", true, "No such file or directory"},
          }) {
         std::filesystem::remove_all(At("chosen"));
         MachineWideFolder(At("var/lib/Orvanta/Zelvane v1"), 02755);
         MachineWideFolder(LogFolder(), c.logFolderMode);
         MachineWideFolder(At("chosen"), c.logFolderMode);
+        if (c.root)
+            std::filesystem::remove_all(LogFolder());
         WriteFile(SettingsFile(),
                   c.logFolder.empty() ? "" : "[General]\nLogLocation=" + c.logFolder + "\n");
         std::string errors = At("errors.txt");
         ASSERT_TRUE(InChild([&] {
             int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (file < 0 || dup2(file, STDERR_FILENO) < 0 || !BecomeUser(kMember, c.groups))
+            if (file < 0 || dup2(file, STDERR_FILENO) < 0 ||
+                (!c.root && !BecomeUser(kMember, c.groups)))
                 return false;
             WriteToLogFile("lost");
             return true;
         })) << c.name;
         std::string folder = c.logFolder.empty() ? LogFolder() : c.logFolder;
         EXPECT_EQ(ReadFile(errors), "The event log cannot be written in the folder \"" + folder +
-                                        "\": Permission denied" + c.remedy + "\n")
+                                        "\": " + c.reason + c.remedy + "\n")
             << c.name;
     }
 }

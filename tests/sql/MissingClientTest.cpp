@@ -83,6 +83,26 @@ TEST_F(MissingClient, AsRootYesOpensNoPageThatOthersCanChange) {
     EXPECT_FALSE(std::filesystem::exists(At("opened")));
 }
 
+// Root starts no page that is a program another user owns, from a configuration that only root
+// may change (a member named it while the configuration was shared): it says why instead.
+TEST_F(MissingClient, AsRootYesStartsNoPageProgramOfAnotherUser) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    std::string page = MarkingPage();
+    ASSERT_EQ(chown(page.c_str(), 65534, 65534), 0);
+    RegSetString(HKEY_LOCAL_MACHINE, kSettingsKey, "SqlClientDownloadPage", page, "");
+    boxes_.answer = platform::MessageAnswer::Yes;
+    EXPECT_FALSE(TestSQLServer(true, note_));
+    ASSERT_EQ(boxes_.shown.size(), 2u);
+    EXPECT_TRUE(boxes_.shown[1].text.starts_with("The program \"" + page +
+                                                 "\" (owner nobody) is not started as root: "
+                                                 "the file \"" +
+                                                 page + "\" belongs to the user nobody"))
+        << boxes_.shown[1].text;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(std::filesystem::exists(At("opened")));
+}
+
 TEST_F(MissingClient, NoOpensNothing) {
     RegSetString(HKEY_LOCAL_MACHINE, kSettingsKey, "SqlClientDownloadPage", MarkingPage(), "");
     EXPECT_FALSE(TestSQLServer(true, note_));
