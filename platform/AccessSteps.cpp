@@ -6,6 +6,7 @@
 #include "platform/TemporaryName.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -284,6 +285,13 @@ std::string NotRootsAlone(const struct stat& info, bool groupWrites) {
     return OwnerAndMode(info);
 }
 
+// What the link says, "" when it cannot be read.
+std::string LinkTarget(int folder, const std::string& name) {
+    char target[PATH_MAX];
+    ssize_t size = readlinkat(folder, name.c_str(), target, sizeof target);
+    return size > 0 ? std::string(target, static_cast<size_t>(size)) : "";
+}
+
 } // namespace
 
 std::string OwnerAndModeOf(int fd) {
@@ -346,7 +354,9 @@ bool RenewFile(int folder, const std::string& name, const std::string& path, Own
     if (!ClearPlace(folder, name, path, NotCopied, entry, say, reason))
         return false;
     if (!entry.missing && S_ISLNK(entry.info.st_mode)) {
-        say(path + ": a link of root's, left as it is");
+        // Named with its target: a member may have moved it here from another name while the
+        // configuration was shared, and root's Zelvane follows it once the folder is locked.
+        say(path + ": a link of root's to \"" + LinkTarget(folder, name) + "\", left as it is");
         return true;
     }
     Descriptor source;

@@ -381,11 +381,12 @@ echo "   $(cat "$swapper/swaps") links swapped in; $removed of 200 runs met one 
 check_modes 2755 644 "locked behind root's link"
 ! as_member ": >>'$settings/Settings.ini'" || fail "behind root's link, a member could write"
 
-echo "-- root's own link stays a link, and its target is left alone"
+echo "-- root's own link stays a link, is said with its target, and its target is left alone"
 rm "$config/HKEY_LOCAL_MACHINE.reg"
 ln -s "$work/secret" "$config/HKEY_LOCAL_MACHINE.reg"
 said=$("$access" lock)
-grep -qxF "$config/HKEY_LOCAL_MACHINE.reg: a link of root's, left as it is" <<<"$said" ||
+grep -qxF "$config/HKEY_LOCAL_MACHINE.reg: a link of root's to \"$work/secret\", left as it is" \
+    <<<"$said" ||
     fail "root's link is not said: $said"
 [ -L "$config/HKEY_LOCAL_MACHINE.reg" ] || fail "root's link is gone"
 [ "$(stat -c '%U:%G %a' "$work/secret")" = "root:root 600" ] || fail "root's link was followed"
