@@ -148,14 +148,14 @@ SequenceSteps SequenceEngine::ReplyArrived(const TesterReply& reply, std::int32_
     return steps;
 }
 
-SequenceSteps SequenceEngine::CheckRunners(const std::function<bool(pid_t)>& running) {
+SequenceSteps SequenceEngine::CheckRunners(const std::function<bool(const TestRecord&)>& running) {
     SequenceSteps steps;
     bool pending = false;
     for (int slot = 0; slot < SequenceTables::kTestSlots; ++slot) {
         TestRecord& test = mTables.Tests[slot];
         if (!test.Enabled || test.Finished)
             continue;
-        bool runs = running(test.ProcessId);
+        bool runs = running(test);
         if (runs || !mRunnerGone[slot]) {
             mRunnerGone[slot] = !runs;
             pending = true;

@@ -77,10 +77,10 @@ public:
     // still waits for.
     SequenceSteps ReplyArrived(const TesterReply& reply, std::int32_t alternateDelay,
                                Clock::time_point now);
-    // The runners are checked; running tells whether a process still runs. A runner that has
-    // gone without a reply fails its test one check later (a reply sent just before it ended is
-    // read in between).
-    SequenceSteps CheckRunners(const std::function<bool(pid_t)>& running);
+    // The runners are checked; running tells whether a test's runner still runs. A runner that
+    // has gone without a reply fails its test one check later (a reply sent just before it ended
+    // is read in between).
+    SequenceSteps CheckRunners(const std::function<bool(const TestRecord&)>& running);
     // The countdown's clock ticks.
     SequenceSteps Tick(Clock::time_point now);
     // The runners have been ended: the countdown is off.

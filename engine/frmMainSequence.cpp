@@ -23,6 +23,13 @@ const char* const kRunnerFileName = "ovZelvaneTester";
 // does not go away) cannot hold the program for ever.
 constexpr int kMaxTerminateAttempts = 50;
 
+// A runner held by the handle taken at its start runs until the handle says it has ended, even
+// when its id has meanwhile passed to another process; without a handle (no process descriptors)
+// its id is asked.
+bool RunnerRuns(const TestRecord& test) {
+    return test.Runner ? !test.Runner.HasEnded() : IsProcessRunning(test.ProcessId);
+}
+
 } // namespace
 
 void frmMain::Apply(const SequenceSteps& steps) {
@@ -148,7 +155,7 @@ void frmMain::EndRunner(const platform::ProcessHandle& runner) {
 }
 
 void frmMain::tmrCheckTestProcesses_Timer() {
-    Apply(mEngine.CheckRunners(IsProcessRunning));
+    Apply(mEngine.CheckRunners(RunnerRuns));
 }
 
 void frmMain::tmrStartAlternateAction_Timer() {

@@ -259,7 +259,9 @@ TEST_F(Engine, NewTablesEndTheRun) {
 
 TEST_F(Engine, ARunnerGoneWithoutAReplyFailsItsTestOneCheckLater) {
     Run({1, 3});
-    auto runningExcept = [](pid_t gone) { return [gone](pid_t pid) { return pid != gone; }; };
+    auto runningExcept = [](pid_t gone) {
+        return [gone](const TestRecord& test) { return test.ProcessId != gone; };
+    };
     EXPECT_EQ(JournalOf(engine_.CheckRunners(runningExcept(101))), Journal{});
     EXPECT_EQ(JournalOf(engine_.CheckRunners(runningExcept(101))),
               Journal{"Test Failed: Primary Type 1"});

@@ -260,10 +260,10 @@ bool PassesInOwnPidNamespace() {
 }
 
 // A runner that has ended and been reaped leaves its id to the next process, which may be
-// another child of Zelvane (an action's program, say): ending the runners reaches the runners
-// only, through the handles taken at their start. The id passes in a PID namespace of the test's
-// own, where the next id can be chosen.
-TEST_F(Listener, EndingTheRunnersLeavesAChildThatTookTheIdOfOneThatEnded) {
+// another child of Zelvane (an action's program, say): through the handles taken at their start,
+// the runners' check still finds the runner gone, and ending the runners reaches the runners only.
+// The id passes in a PID namespace of the test's own, where the next id can be chosen.
+TEST_F(Listener, AChildThatTookTheIdOfAnEndedRunnerIsNeitherCountedNorEnded) {
     if (getpid() != 1) {
         if (geteuid() != 0)
             GTEST_SKIP() << "needs a PID namespace of the test's own (root)";
@@ -285,6 +285,9 @@ TEST_F(Listener, EndingTheRunnersLeavesAChildThatTookTheIdOfOneThatEnded) {
         _exit(0);
     }
     ASSERT_EQ(other, runner);
+    // The runner's check finds it gone, although its id is taken.
+    EXPECT_TRUE(SpinUntil(
+        [this] { return CountLogLines("Test Failed: Primary Network Location Available") == 1; }));
     window_->TerminateTests();
     // The test ends the other child itself: it ends by this SIGKILL unless a signal of the
     // ending reached it first.
