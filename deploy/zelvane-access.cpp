@@ -140,9 +140,10 @@ struct Judged {
 };
 
 Judged Judge(const std::string& path) {
-    struct stat info {};
-    std::string owner =
-        stat(path.c_str(), &info) == 0 ? "owner " + platform::UserName(info.st_uid) : "missing";
+    platform::FileStatus status = platform::StatusOf(path);
+    std::string owner = status.Kind == platform::FileKind::None
+                            ? "missing"
+                            : "owner " + platform::UserName(status.Owner);
     return {"\"" + path + "\" (" + owner + ")", platform::WhyOthersMayChange(path)};
 }
 

@@ -6,7 +6,6 @@
 #include "platform/TemporaryName.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -285,11 +284,11 @@ std::string NotRootsAlone(const struct stat& info, bool groupWrites) {
     return OwnerAndMode(info);
 }
 
-// What the link says, "" when it cannot be read.
-std::string LinkTarget(int folder, const std::string& name) {
-    char target[PATH_MAX];
-    ssize_t size = readlinkat(folder, name.c_str(), target, sizeof target);
-    return size > 0 ? std::string(target, static_cast<size_t>(size)) : "";
+// What the link that link holds says, "" when it cannot be read.
+std::string LinkTarget(int link) {
+    std::string target;
+    ReadLink(link, target);
+    return target;
 }
 
 } // namespace
@@ -356,7 +355,7 @@ bool RenewFile(int folder, const std::string& name, const std::string& path, Own
     if (!entry.missing && S_ISLNK(entry.info.st_mode)) {
         // Named with its target: a member may have moved it here from another name while the
         // configuration was shared, and root's Zelvane follows it once the folder is locked.
-        say(path + ": a link of root's to \"" + LinkTarget(folder, name) + "\", left as it is");
+        say(path + ": a link of root's to \"" + LinkTarget(entry.fd.get()) + "\", left as it is");
         return true;
     }
     Descriptor source;

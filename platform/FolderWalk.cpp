@@ -18,6 +18,15 @@ constexpr int kLookFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
 
 } // namespace
 
+int ReadLink(int link, std::string& target) {
+    char text[PATH_MAX];
+    ssize_t size = readlinkat(link, "", text, sizeof text);
+    if (size <= 0 || static_cast<size_t>(size) == sizeof text)
+        return size < 0 ? errno : size == 0 ? ENOENT : ENAMETOOLONG;
+    target.assign(text, static_cast<size_t>(size));
+    return 0;
+}
+
 Descriptor FolderWalk::Open(int at, const std::string& path) {
     Descriptor folder(openat(at, path.starts_with('/') ? "/" : ".", kFolderFlags));
     if (!folder.valid())
@@ -51,13 +60,10 @@ bool FolderWalk::Follow(int folder, int link, const struct stat& info, const std
         next = name;
         return true;
     }
-    char target[PATH_MAX];
-    ssize_t size = readlinkat(link, "", target, sizeof target);
-    if (size <= 0 || static_cast<size_t>(size) == sizeof target) {
-        Fail(size < 0 ? errno : size == 0 ? ENOENT : ENAMETOOLONG);
+    if (int error = ReadLink(link, next); error != 0) {
+        Fail(error);
         return false;
     }
-    next.assign(target, static_cast<size_t>(size));
     return true;
 }
 

@@ -19,6 +19,11 @@
 
 namespace platform {
 
+// Reads what the link that link holds (opened O_PATH | O_NOFOLLOW) says, from that very link:
+// 0, or errno's number when it cannot (ENOENT for an empty target, ENAMETOOLONG for one of
+// PATH_MAX bytes or more).
+int ReadLink(int link, std::string& target);
+
 // Why a walk stopped.
 struct WalkFailure {
     // errno's number: ENOTDIR where name is neither a folder nor a link, ELOOP after too many

@@ -1,13 +1,11 @@
 #include "platform/ProcessInfo.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <string_view>
 #include <sys/utsname.h>
 #include <unistd.h>
-#include <vector>
 
 namespace platform {
 namespace {
